@@ -1,0 +1,169 @@
+// Measures the sound service at a private PulseAudio null sink: how soon a
+// retune and a stop are heard, the audio thread's CPU share while a tone
+// plays, and underruns while both cores are busy.
+//
+//   sound_service_bench [seconds of loaded playback, default 60]
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/sine_wave.h"
+#include "platform/pulse_sound_service.h"
+#include "tests/support/loop_match.h"
+#include "tests/support/pulse_server.h"
+
+using namespace std::chrono;
+using Clock = steady_clock;
+constexpr std::uint32_t kLoop = SND_ASYNC | SND_MEMORY | SND_LOOP;
+
+namespace {
+
+WaveRecord Tone(double hz) {
+  WaveRecord image{};
+  BuildSineWave(image, hz, hz);
+  return image;
+}
+
+// The moment the sink rendered `frame`, from when the chunk holding it arrived.
+Clock::time_point WhenRendered(const std::vector<SinkRecorder::Arrival>& arrivals, long frame) {
+  for (const auto& a : arrivals)
+    if (static_cast<long>(a.frames) > frame)
+      return a.at - microseconds((static_cast<long>(a.frames) - frame) * 1000000L / 44100);
+  return arrivals.back().at;
+}
+
+// The first frame from `from` on that does not continue the loop found before it.
+long FirstDeparture(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& loop, long from) {
+  const long n = static_cast<long>(loop.size() / 2);
+  long start = FindRepeatedLoop(rec, loop, 3, std::max(0L, from - 3000));
+  if (start < 0) return -1;
+  for (long f = start; f < static_cast<long>(rec.size() / 2); ++f)
+    if (rec[2 * f] != loop[2 * ((f - start) % n)] || rec[2 * f + 1] != loop[2 * ((f - start) % n) + 1]) return f;
+  return -1;
+}
+
+double ThreadCpuSeconds(const std::string& name) {
+  DIR* dir = opendir("/proc/self/task");
+  double total = 0;
+  while (dirent* e = readdir(dir)) {
+    std::string base = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(base + "/comm");
+    std::string n;
+    std::getline(comm, n);
+    if (n != name) continue;
+    std::ifstream stat(base + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::string rest = line.substr(line.rfind(')') + 2);
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (pos < rest.size()) {
+      std::size_t next = rest.find(' ', pos);
+      if (next == std::string::npos) next = rest.size();
+      fields.push_back(rest.substr(pos, next - pos));
+      pos = next + 1;
+    }
+    total += (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  closedir(dir);
+  return total;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int loadedSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  PulseServer server;
+  if (!server.Start()) return std::fprintf(stderr, "pulseaudio did not start\n"), 1;
+  SinkRecorder recorder;
+  recorder.WaitForFrames(1, seconds(5));
+  PulseSoundService service;
+
+  const double tones[] = {1000, 700, 1200, 440, 900};
+  WaveRecord current = Tone(tones[0]);
+  service.PlaySound(&current, kLoop);
+  std::this_thread::sleep_for(milliseconds(600));
+
+  struct Change {
+    Clock::time_point at;
+    std::vector<std::int16_t> oldLoop;
+  };
+  std::vector<Change> changes;
+  for (int i = 1; i <= 20; ++i) {
+    WaveRecord next = Tone(tones[i % 5]);
+    changes.push_back({Clock::now(), FramesOf(current)});
+    service.PlaySound(nullptr, SND_ASYNC);
+    service.PlaySound(&next, kLoop);
+    current = next;
+    std::this_thread::sleep_for(milliseconds(150 + 7 * i));
+  }
+  const auto stopAt = Clock::now();
+  const auto lastLoop = FramesOf(current);
+  service.PlaySound(nullptr, SND_ASYNC);
+  std::this_thread::sleep_for(milliseconds(300));
+
+  const auto rec = recorder.Samples();
+  const auto arrivals = recorder.Arrivals();
+  std::vector<double> retune;
+  for (const auto& c : changes) {
+    long callFrame = 0;
+    for (const auto& a : arrivals)
+      if (a.at <= c.at) callFrame = static_cast<long>(a.frames);
+    long f = FirstDeparture(rec, c.oldLoop, callFrame);
+    if (f >= 0) retune.push_back(duration<double, std::milli>(WhenRendered(arrivals, f) - c.at).count());
+  }
+  long stopCallFrame = 0;
+  for (const auto& a : arrivals)
+    if (a.at <= stopAt) stopCallFrame = static_cast<long>(a.frames);
+  long lastSound = static_cast<long>(rec.size() / 2) - 1;
+  while (lastSound > 0 && rec[2 * lastSound] == 0 && rec[2 * lastSound + 1] == 0) --lastSound;
+  const long fadeStart = FirstDeparture(rec, lastLoop, stopCallFrame);
+  int clicks = 0;
+  for (std::size_t i = 2; i < rec.size(); ++i)
+    if (std::abs(rec[i] - rec[i - 2]) > 6000) ++clicks;
+
+  std::printf("retune latency at the sink: median %.1f ms, max %.1f ms over %zu changes\n", Median(retune),
+              *std::max_element(retune.begin(), retune.end()), retune.size());
+  std::printf("stop latency at the sink: fade-out begins %.1f ms, silence %.1f ms after the call\n",
+              duration<double, std::milli>(WhenRendered(arrivals, fadeStart) - stopAt).count(),
+              duration<double, std::milli>(WhenRendered(arrivals, lastSound + 1) - stopAt).count());
+  std::printf("steps over 6000 between neighbouring samples (clicks): %d\n", clicks);
+
+  service.PlaySound(&current, kLoop);
+  std::this_thread::sleep_for(seconds(1));
+  const double cpu0 = ThreadCpuSeconds("tonmesh-audio");
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(seconds(10));
+  const double cpu = ThreadCpuSeconds("tonmesh-audio") - cpu0;
+  std::printf("audio thread CPU over 10 s of steady playback: %.3f %% of one core\n",
+              100 * cpu / duration<double>(Clock::now() - t0).count());
+
+  std::atomic<bool> busy{true};
+  std::vector<std::thread> burners;
+  for (int i = 0; i < 2; ++i)
+    burners.emplace_back([&] {
+      volatile unsigned long x = 0;
+      while (busy.load(std::memory_order_relaxed)) x = x + 1;
+    });
+  const long before = service.Underruns();
+  std::this_thread::sleep_for(seconds(loadedSeconds));
+  busy = false;
+  for (auto& t : burners) t.join();
+  std::printf("underruns during %d s of playback with both cores busy: %ld\n", loadedSeconds,
+              service.Underruns() - before);
+  return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// What the engine needs from the system's sound service.
+#include <cstdint>
+
+// Flags of a play request.
+inline constexpr std::uint32_t SND_ASYNC = 1;   // return at once, play in the background
+inline constexpr std::uint32_t SND_MEMORY = 4;  // the sound is a WAV image in memory
+inline constexpr std::uint32_t SND_LOOP = 8;    // repeat until stopped or replaced
+
+class SoundService {
+ public:
+  virtual ~SoundService() = default;
+  // sound is the address of a complete WAV image in memory, or nullptr to stop
+  // the current sound. flags are the engine's SND_ flags. Returns at once;
+  // non-zero when the sound was taken, 0 when it was not.
+  virtual std::int32_t PlaySound(const void* sound, std::uint32_t flags) noexcept = 0;
+};

@@ -1,0 +1,28 @@
+#include "engine/tone.h"
+
+#include <cmath>
+
+WaveRecord WaveImage{};
+
+namespace {
+SoundService* activeService = nullptr;
+}
+
+void UseSoundService(SoundService* service) { activeService = service; }
+
+std::int32_t PlayWave(const WaveRecord& image, std::uint32_t flags) {
+  if (activeService == nullptr) return 0;
+  return activeService->PlaySound(&image, flags | SND_MEMORY);
+}
+
+void StopSound() {
+  if (activeService != nullptr) activeService->PlaySound(nullptr, SND_ASYNC);
+}
+
+std::int32_t PlayTone(double firstHz, double secondHz) {
+  // An empty frequency box reads as 0, which has no period to build.
+  if (!(firstHz > 0) || !std::isfinite(firstHz)) return 0;
+  if (secondHz == -1) secondHz = firstHz;
+  BuildSineWave(WaveImage, firstHz, secondHz);
+  return PlayWave(WaveImage, SND_ASYNC | SND_LOOP);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The tone engine: builds the WAV image for a frequency and has the sound
+// service loop it.
+#include <cstdint>
+
+#include "engine/sine_wave.h"
+#include "engine/sound_service.h"
+#include "engine/wave_image.h"
+
+// The engine's one buffer, zero at start and alive for the whole process. The
+// sound service may read it while a tone plays, so it is rewritten only right
+// after StopSound.
+extern WaveRecord WaveImage;
+
+// Builds WaveImage for firstHz (secondHz -1 means the same frequency) and
+// starts it looping. Gives the sound service's answer: non-zero when it took
+// the image. A firstHz that is not a positive finite number builds nothing and
+// gives 0. Callers call StopSound immediately before.
+std::int32_t PlayTone(double firstHz, double secondHz = -1);
+
+// Silences whatever the engine started; harmless when nothing plays.
+void StopSound();
+
+// Hands an image to the sound service with SND_MEMORY added to the flags.
+// Gives 0 when the service refused it or there is none.
+std::int32_t PlayWave(const WaveRecord& image, std::uint32_t flags);
+
+// The service the engine plays through; nullptr (the default) plays nothing.
+void UseSoundService(SoundService* service);

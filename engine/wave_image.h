@@ -1,0 +1,68 @@
+#pragma once
+// The byte layout of the tone's WAV image. The bytes are a file format, so
+// every integer is stored little-endian whatever the host and nothing is padded.
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+template <typename Int>
+class LittleEndian {
+ public:
+  void Set(Int value) {
+    auto bits = static_cast<std::make_unsigned_t<Int>>(value);
+    for (std::size_t i = 0; i < sizeof(Int); ++i) bytes_[i] = static_cast<unsigned char>(bits >> (8 * i));
+  }
+  Int Get() const {
+    std::make_unsigned_t<Int> bits = 0;
+    for (std::size_t i = 0; i < sizeof(Int); ++i)
+      bits = static_cast<std::make_unsigned_t<Int>>(bits | (std::make_unsigned_t<Int>(bytes_[i]) << (8 * i)));
+    return static_cast<Int>(bits);
+  }
+
+ private:
+  unsigned char bytes_[sizeof(Int)];
+};
+
+struct StereoFrame {
+  LittleEndian<std::int16_t> LeftSample;   // cosine of the second frequency
+  LittleEndian<std::int16_t> RightSample;  // sine of the first frequency
+};
+
+inline constexpr int kWaveCapacityFrames = 5000;
+inline constexpr int kWaveHeaderBytes = 44;
+
+// A RIFF/WAVE PCM header followed by room for kWaveCapacityFrames frames. Only
+// the first 44 + DataSize bytes are the current image; later frames keep what
+// an earlier build left there.
+struct WaveRecord {
+  char RiffTag[4];
+  LittleEndian<std::int32_t> RiffSize;
+  char WaveTag[4];
+  char FmtTag[4];
+  LittleEndian<std::int32_t> FmtSize;
+  LittleEndian<std::int16_t> FormatTag;
+  LittleEndian<std::int16_t> Channels;
+  LittleEndian<std::int32_t> SampleRate;
+  LittleEndian<std::int32_t> ByteRate;
+  LittleEndian<std::int16_t> BlockAlign;
+  LittleEndian<std::int16_t> BitsPerSample;
+  char DataTag[4];
+  LittleEndian<std::int32_t> DataSize;
+  StereoFrame Frames[kWaveCapacityFrames];  // frame i of the format is Frames[i - 1]
+};
+
+static_assert(sizeof(StereoFrame) == 4);
+static_assert(offsetof(WaveRecord, RiffSize) == 4);
+static_assert(offsetof(WaveRecord, WaveTag) == 8);
+static_assert(offsetof(WaveRecord, FmtTag) == 12);
+static_assert(offsetof(WaveRecord, FmtSize) == 16);
+static_assert(offsetof(WaveRecord, FormatTag) == 20);
+static_assert(offsetof(WaveRecord, Channels) == 22);
+static_assert(offsetof(WaveRecord, SampleRate) == 24);
+static_assert(offsetof(WaveRecord, ByteRate) == 28);
+static_assert(offsetof(WaveRecord, BlockAlign) == 32);
+static_assert(offsetof(WaveRecord, BitsPerSample) == 34);
+static_assert(offsetof(WaveRecord, DataTag) == 36);
+static_assert(offsetof(WaveRecord, DataSize) == 40);
+static_assert(offsetof(WaveRecord, Frames) == kWaveHeaderBytes);
+static_assert(sizeof(WaveRecord) == 20044);

@@ -1,0 +1,35 @@
+#include "tests/support/loop_match.h"
+
+std::vector<std::int16_t> FramesOf(const WaveRecord& image) {
+  std::vector<std::int16_t> out;
+  const int frames = image.DataSize.Get() / 4;
+  for (int i = 0; i < frames; ++i) {
+    out.push_back(image.Frames[i].LeftSample.Get());
+    out.push_back(image.Frames[i].RightSample.Get());
+  }
+  return out;
+}
+
+namespace {
+bool Matches(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& loop, long frame, long count) {
+  const long n = static_cast<long>(loop.size() / 2);
+  for (long k = 0; k < count; ++k)
+    for (int ch = 0; ch < 2; ++ch)
+      if (rec[2 * (frame + k) + ch] != loop[2 * (k % n) + ch]) return false;
+  return true;
+}
+}  // namespace
+
+long FindRepeatedLoop(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop,
+                      long repeats, long fromFrame) {
+  const long n = static_cast<long>(loop.size() / 2);
+  const long total = static_cast<long>(recording.size() / 2);
+  for (long f = fromFrame; f + n * repeats <= total; ++f)
+    if (Matches(recording, loop, f, n * repeats)) return f;
+  return -1;
+}
+
+bool LoopsToEnd(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long start) {
+  const long total = static_cast<long>(recording.size() / 2);
+  return start >= 0 && Matches(recording, loop, start, total - start);
+}

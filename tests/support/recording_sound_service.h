@@ -1,0 +1,31 @@
+#pragma once
+// A sound service that only records what the engine asks of it.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/sound_service.h"
+
+class RecordingSoundService : public SoundService {
+ public:
+  struct Call {
+    const void* sound;
+    std::uint32_t flags;
+    std::vector<unsigned char> image;  // the image's bytes as they were at the call
+  };
+
+  std::int32_t PlaySound(const void* sound, std::uint32_t flags) noexcept override {
+    Call call{sound, flags, {}};
+    if (sound != nullptr) {
+      const auto* bytes = static_cast<const unsigned char*>(sound);
+      std::int32_t dataSize;
+      std::memcpy(&dataSize, bytes + 40, 4);
+      call.image.assign(bytes, bytes + 44 + dataSize);
+    }
+    calls.push_back(std::move(call));
+    return answer;
+  }
+
+  std::vector<Call> calls;
+  std::int32_t answer = 1;
+};
