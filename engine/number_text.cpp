@@ -128,9 +128,12 @@ std::string PlainNumberText(double value) {
       out = digits.substr(0, whole) + "." + digits.substr(whole);
     }
   } else {
-    out = "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    out.assign(1, '.');
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
   }
-  return negative ? "-" + out : out;
+  if (negative) out.insert(out.begin(), '-');
+  return out;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "platform/loop_renderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 const LoopImage kSilence{};
@@ -33,20 +35,31 @@ std::int16_t LoopRenderer::SampleOf(const LoopImage* image, std::int64_t anchor,
 }
 
 void LoopRenderer::Render(std::int64_t from, std::int16_t* out, std::int64_t frames) const {
-  for (std::int64_t i = 0; i < frames; ++i) {
+  std::int64_t i = 0;
+  // Before and during a fade, frame by frame.
+  for (; i < frames && from + i < fadeStart_ + kFadeFrames; ++i) {
     const std::int64_t pos = from + i;
     for (int ch = 0; ch < 2; ++ch) {
-      std::int16_t value;
+      const std::int16_t old = SampleOf(from_, fromAnchor_, pos, ch);
       if (pos < fadeStart_) {
-        value = SampleOf(from_, fromAnchor_, pos, ch);
-      } else if (pos >= fadeStart_ + kFadeFrames) {
-        value = SampleOf(to_, fadeStart_, pos, ch);
+        out[2 * i + ch] = old;
       } else {
         const float w = fadeIn_[pos - fadeStart_];
-        const float mixed = (1.0f - w) * SampleOf(from_, fromAnchor_, pos, ch) + w * SampleOf(to_, fadeStart_, pos, ch);
-        value = static_cast<std::int16_t>(std::lrint(mixed));
+        out[2 * i + ch] = static_cast<std::int16_t>(std::lrint((1.0f - w) * old + w * SampleOf(to_, fadeStart_, pos, ch)));
       }
-      out[2 * i + ch] = value;
     }
+  }
+  // After it, whole runs of the loop.
+  if (i == frames) return;
+  if (to_->IsSilence()) {
+    std::memset(out + 2 * i, 0, static_cast<std::size_t>(frames - i) * 2 * sizeof(std::int16_t));
+    return;
+  }
+  std::int64_t k = (from + i - fadeStart_) % to_->frames;
+  while (i < frames) {
+    const std::int64_t run = std::min(frames - i, to_->frames - k);
+    std::memcpy(out + 2 * i, to_->samples + 2 * k, static_cast<std::size_t>(run) * 2 * sizeof(std::int16_t));
+    i += run;
+    k = 0;
   }
 }

@@ -1,0 +1,187 @@
+#include "panel/form.h"
+
+#include "engine/number_text.h"
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "platform/fonts.h"
+#include "platform/system.h"
+
+namespace {
+constexpr int kLowestHz = 10;
+constexpr int kHighestHz = 32767;
+constexpr std::int32_t kSteps[5] = {1, 10, 100, 1000, 10000};
+constexpr int kStepLeft[5] = {1320, 1020, 720, 420, 120};  // twips; the step grows to the left
+
+const Font kTahoma{"Tahoma", 8.25};
+const Font kSansSerif{"MS Sans Serif", 8.25};
+const Font kArrowFont{"Marlett", 11.25, true};
+
+std::string StepTip(char sign, std::int32_t step) { return std::string(" ") + sign + std::to_string(step) + " "; }
+
+// Marlett shows "t" and "u" as arrow heads; without it, arrows of the sans serif.
+std::unique_ptr<CommandButton> StepButton(Control& parent, bool up, int index) {
+  const bool marlett = FontAvailable(kArrowFont.face);
+  auto button = std::make_unique<CommandButton>(parent, marlett ? (up ? "t" : "u") : (up ? "\u25B2" : "\u25BC"));
+  button->Place(kStepLeft[index], up ? 210 : 480, 285, 255);
+  button->SetFont(marlett ? kArrowFont : Font{"Tahoma", 7});
+  button->SetToolTip(StepTip(up ? '+' : '-', kSteps[index]));
+  return button;
+}
+}  // namespace
+
+Form1::Form1(TonePort& tones)
+    : form(2355, 1845),
+      PicFreq(form),
+      tFreq(PicFreq),
+      lHz(PicFreq, "Hz"),
+      fButtons(form),
+      ckOut(fButtons, "&ON"),
+      hsHz(fButtons),
+      Timer1(1),
+      tones_(tones) {
+  form.SetFont(kTahoma);
+
+  PicFreq.Place(60, 60, 2235, 585);
+  PicFreq.SetFont(kSansSerif);
+
+  // The box starts 60 twips above the display, so its top edge is hidden.
+  tFreq.Place(0, -60, 1575, 585);
+  tFreq.SetText("1000");
+  tFreq.SetBorderless();
+  tFreq.SetAlignRight();
+  tFreq.SetMaxLength(5);
+  tFreq.SetFont({"Tahoma", 24, true});
+  tFreq.SetToolTip(" Frequency ");
+
+  lHz.Place(1620, 60, 465, 435);
+  lHz.SetFont({"Tahoma", 18, true});
+  lHz.FitToCaption();
+
+  fButtons.Place(60, 630, 2235, 1155);
+  fButtons.SetFont(kSansSerif);
+
+  ckOut.Place(1680, 210, 405, 525);
+  ckOut.SetFont({"Tahoma", 8.25, true});
+  ckOut.SetToolTip(" ON / OFF ");
+
+  hsHz.Place(120, 810, 1965, 225);
+  hsHz.SetRange(kLowestHz, kHighestHz);
+  hsHz.SetSmallChange(1);
+  hsHz.SetLargeChange(100);
+  hsHz.SetValue(37);
+
+  for (int i = 0; i < 5; ++i) {
+    cHzUp[i] = StepButton(fButtons, true, i);
+    cHzDn[i] = StepButton(fButtons, false, i);
+    const auto index = static_cast<std::int16_t>(i);
+    cHzUp[i]->onClick = [this, index] { cHzUp_Click(index); };
+    cHzDn[i]->onClick = [this, index] { cHzDn_Click(index); };
+  }
+  SetTabOrder({&ckOut, &hsHz, &tFreq, cHzUp[4].get(), cHzDn[4].get(), cHzUp[3].get(), cHzDn[3].get(),
+               cHzUp[2].get(), cHzDn[2].get(), cHzUp[1].get(), cHzDn[1].get(), cHzUp[0].get(), cHzDn[0].get()});
+
+  // Handlers hang on only now: designed values raise no events.
+  tFreq.onChange = [this] { tFreq_Change(); };
+  ckOut.onClick = [this] { ckOut_Click(); };
+  hsHz.onChange = [this] { hsHz_Change(); };
+  Timer1.onTimer = [this] { Timer1_Timer(); };
+  Timer1.SetEnabled(true);
+  ckOut.SetFocus();
+}
+
+void Form1::Paint(const DisplayScheme& scheme) {
+  PicFreq.SetBackColour(scheme.displayBack);
+  tFreq.SetBackColour(scheme.boxBack);
+  tFreq.SetForeColour(scheme.boxFore);
+  lHz.SetForeColour(scheme.unitFore);
+}
+
+void Form1::dspBlau() { Paint(Standby); }
+
+void Form1::SndEnabled(std::int16_t enabled) {
+  Timer1.SetEnabled(enabled != 0);
+  if (enabled == 0) {
+    Paint(Editing);
+    tones_.StopSound();
+    return;
+  }
+  if (ckOut.Value() == 0) {
+    dspBlau();
+    tones_.StopSound();
+    return;
+  }
+  Paint(Sounding);
+  tones_.StopSound();
+  tones_.PlayTone(NumericValue(tFreq.Text()));
+}
+
+void Form1::ckOut_Click() {
+  if (ckOut.Value() == 1) {
+    SndEnabled(-1);
+    return;
+  }
+  SndEnabled(0);
+  dspBlau();
+  tones_.StopSound();
+}
+
+void Form1::Timer1_Timer() {
+  if (ckOut.Value() != 1) return;
+  const std::int32_t current = RoundToInt32(NumericValue(tFreq.Text()));
+  if (current != LastFreq.value_or(0)) {
+    // Written before the restart, so a nested tick finds nothing to do.
+    LastFreq = current;
+    tones_.StopSound();
+    tones_.PlayTone(NumericValue(tFreq.Text()));
+  }
+  ProcessPendingEvents();
+}
+
+void Form1::ChkFreq() {
+  double hz = std::nearbyint(NumericValue(tFreq.Text()));
+  if (hz < kLowestHz) hz = kLowestHz;
+  if (hz > kHighestHz) hz = kHighestHz;
+  tFreq.SetText(PlainNumberText(hz));
+  tFreq.SetCaret(static_cast<int>(tFreq.Text().size()));
+  SndEnabled(-1);
+}
+
+void Form1::tFreq_Change() {
+  int caret = tFreq.CaretPosition();
+  const std::string text = tFreq.Text();
+  if (text.empty()) return;
+  std::string digits;
+  for (char c : text) {
+    if (c == ' ' || c == 'O' || c == 'o') {
+      ChkFreq();
+      ckOut.SetValue(ckOut.Value() ^ 1);
+    } else if (c < '0' || c > '9') {
+      Beep();
+      --caret;
+    } else {
+      digits.push_back(c);
+    }
+  }
+  tFreq.SetText(PlainNumberText(NumericValue(digits)));
+  tFreq.SetCaret(std::max(caret, 0));
+}
+
+void Form1::Step(std::int16_t index, int direction) {
+  std::int64_t t = RoundToInt32(NumericValue(tFreq.Text()));
+  if (index >= 0 && index <= 4) {
+    t += direction * kSteps[index];
+    hsHz.SetLargeChange(static_cast<std::int16_t>(kSteps[index]));
+  }
+  // Past either end the frequency wraps to the other end, whatever the overshoot.
+  if (direction > 0 && t > kHighestHz) t = kLowestHz;
+  if (direction < 0 && t < kLowestHz) t = kHighestHz;
+  hsHz.SetValue(static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX)));
+  tFreq.SetText(PlainNumberText(static_cast<double>(t)));
+}
+
+void Form1::cHzUp_Click(std::int16_t index) { Step(index, +1); }
+void Form1::cHzDn_Click(std::int16_t index) { Step(index, -1); }
+
+void Form1::hsHz_Change() { tFreq.SetText(PlainNumberText(hsHz.Value())); }

@@ -1,0 +1,6 @@
+#include "panel/tone_port.h"
+
+#include "engine/tone.h"
+
+void EngineTones::StopSound() { ::StopSound(); }
+std::int32_t EngineTones::PlayTone(double hz) { return ::PlayTone(hz); }

@@ -1,0 +1,11 @@
+#pragma once
+// Fonts by face. Tahoma, MS Sans Serif and the symbol font Marlett come from
+// Debian's fonts-wine when it is installed; its folder is not on the font
+// path, so they are loaded from there. Missing faces fall back to the system
+// sans serif.
+#include <QFont>
+
+#include "platform/control.h"
+
+QFont QtFont(const Font& font);
+bool FontAvailable(const std::string& face);
