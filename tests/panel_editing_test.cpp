@@ -1,0 +1,144 @@
+// Editing the frequency: the change filter, ChkFreq, the step buttons and the
+// scroll bar, on the real window.
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "tests/support/panel_fixture.h"
+
+namespace {
+
+class EditingTest : public PanelTest {
+ protected:
+  // The box with the focus, holding `text` with the caret at `caret`.
+  void EditBox(const char* text, int caret) {
+    panel->tFreq.SetText(text);
+    panel->tFreq.SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return panel->tFreq.HasFocus(); }));
+    panel->tFreq.SetCaret(caret);
+    beeps = 0;
+  }
+};
+
+struct Typed {
+  const char* text;
+  int caret;      // -1: the whole text selected
+  const char* keys;
+  const char* result;
+  int resultCaret;
+  int beeps;
+  int toggleFlips;
+};
+
+TEST_F(EditingTest, TheChangeFilterKeepsDigitsAndTogglesOnSpaceAndO) {
+  const Typed cases[] = {
+      {"1000", 4, "x", "1000", 4, 1, 0},
+      {"1000", -1, "x", "0", 0, 1, 0},
+      {"100", 0, "0", "100", 1, 0, 0},       // 0100 loses its leading zero
+      {"", 0, "40000", "40000", 5, 0, 0},    // no clamping while typing
+      {"", 0, "5", "5", 1, 0, 0},
+      {"1000", 4, " ", "1000", 4, 0, 1},
+      {"1000", 2, "o", "1000", 3, 0, 1},     // ChkFreq sees 10o00 and writes 10 first
+      {"5", 1, "o", "5", 1, 0, 1},
+      {"0", 1, "O", "0", 1, 0, 1},
+      {"12", 2, "  ", "12", 2, 0, 2},
+  };
+  for (const Typed& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" + \"" << c.keys << '"');
+    EditBox(c.text, c.caret < 0 ? 0 : c.caret);
+    if (c.caret < 0) panel->tFreq.Select(0, static_cast<int>(std::string(c.text).size()));
+    const int toggle = panel->ckOut.Value();
+    Type(c.keys);
+    EXPECT_EQ(panel->tFreq.Text(), c.result);
+    EXPECT_EQ(panel->tFreq.CaretPosition(), c.resultCaret);
+    EXPECT_EQ(beeps, c.beeps);
+    EXPECT_EQ(panel->ckOut.Value(), toggle ^ (c.toggleFlips % 2));
+  }
+}
+
+TEST_F(EditingTest, DeletingEveryDigitLeavesTheBoxEmptyWithoutABeep) {
+  EditBox("42", 2);
+  Key(Qt::Key_Backspace);
+  Key(Qt::Key_Backspace);
+  EXPECT_EQ(panel->tFreq.Text(), "");
+  EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(EditingTest, APasteKeepsItsDigitsAndBeepsForTheRest) {
+  EditBox("", 0);
+  QGuiApplication::clipboard()->setText("12ab");
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(panel->tFreq.Text(), "12");
+  EXPECT_EQ(panel->tFreq.CaretPosition(), 2);
+  EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(EditingTest, AToggleCharacterConfirmsTheFrequencyAndSwitchesOutput) {
+  panel->SndEnabled(-1);
+  EditBox("1000", 2);
+  tones.Take();
+  Type("o");
+  // ChkFreq enables output at 10 with the toggle still off; the flip then
+  // switches on at what the box holds at that moment, 10. The final text is
+  // 1000 again, which the poll then plays.
+  EXPECT_EQ(panel->ckOut.Value(), 1);
+  EXPECT_EQ(panel->tFreq.Text(), "1000");
+  ASSERT_TRUE(WaitFor([&] { return tones.calls.size() >= 5; }));
+  EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop", "stop", "play 10", "stop", "play 1000"}));
+  EXPECT_EQ(panel->PicFreq.BackColour(), Sounding.displayBack);
+}
+
+TEST_F(EditingTest, ChkFreqClampsRoundsAndEnablesOutput) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"5", "10"}, {"", "10"}, {"0", "10"}, {"40000", "32767"}, {"99999", "32767"}, {"440", "440"}};
+  for (auto [text, result] : cases) {
+    panel->tFreq.SetText(text);
+    panel->SndEnabled(0);
+    panel->ChkFreq();
+    EXPECT_EQ(panel->tFreq.Text(), result) << text;
+    EXPECT_EQ(panel->tFreq.CaretPosition(), static_cast<int>(std::string(result).size()));
+    EXPECT_TRUE(panel->Timer1.Enabled());
+    EXPECT_EQ(panel->PicFreq.BackColour(), Standby.displayBack);
+  }
+}
+
+TEST_F(EditingTest, StepButtonsWrapToTheOtherEndOfTheRange) {
+  struct Step {
+    const char* text;
+    bool up;
+    int index;
+    const char* result;
+  };
+  const Step cases[] = {
+      {"1000", true, 2, "1100"},  {"32767", true, 0, "10"}, {"30000", true, 4, "10"},
+      {"22767", true, 4, "32767"}, {"10", false, 0, "32767"}, {"15", false, 1, "32767"},
+      {"10000", false, 4, "32767"}, {"1000", false, 3, "32767"}, {"11", false, 0, "10"},
+  };
+  for (const Step& c : cases) {
+    panel->tFreq.SetText(c.text);
+    Click(c.up ? *panel->cHzUp[c.index] : *panel->cHzDn[c.index]);
+    SCOPED_TRACE(testing::Message() << c.text << (c.up ? " up " : " down ") << c.index);
+    EXPECT_EQ(panel->tFreq.Text(), c.result);
+    EXPECT_EQ(std::to_string(panel->hsHz.Value()), c.result);
+    EXPECT_EQ(panel->hsHz.LargeChange(), std::stoi(std::string("1") + std::string(c.index, '0')));
+    EXPECT_EQ(panel->tFreq.CaretPosition(), 0);
+  }
+}
+
+TEST_F(EditingTest, AStepToWhatTheScrollBarHoldsStillWritesTheBox) {
+  Click(*panel->cHzUp[2]);  // 1100, and the bar holds 1100
+  panel->tFreq.SetText("1000");  // typed since
+  Click(*panel->cHzUp[2]);
+  EXPECT_EQ(panel->tFreq.Text(), "1100");
+  EXPECT_EQ(panel->hsHz.Value(), 1100);
+}
+
+TEST_F(EditingTest, TheScrollBarWritesItsValueAndTheLargeChangeFollowsTheLastStep) {
+  panel->hsHz.SetValue(440);
+  EXPECT_EQ(panel->tFreq.Text(), "440");
+  Click(*panel->cHzUp[3]);
+  EXPECT_EQ(panel->hsHz.LargeChange(), 1000);
+  panel->hsHz.SetValue(99999);  // the bar stops at its end
+  EXPECT_EQ(panel->tFreq.Text(), "32767");
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Records the panel's calls of the tone engine, in order.
+#include <string>
+#include <vector>
+
+#include "engine/number_text.h"
+#include "panel/tone_port.h"
+
+class RecordingTones : public TonePort {
+ public:
+  void StopSound() override { calls.push_back("stop"); }
+  std::int32_t PlayTone(double hz) override {
+    calls.push_back("play " + PlainNumberText(hz));
+    return 1;
+  }
+  std::vector<std::string> Take() {
+    std::vector<std::string> taken;
+    taken.swap(calls);
+    return taken;
+  }
+  std::vector<std::string> calls;
+};
