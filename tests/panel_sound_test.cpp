@@ -1,0 +1,67 @@
+// The window driving the real sound service: what the toggle and a step
+// button do is checked at a real sink.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+#include "engine/tone.h"
+#include "panel/form.h"
+#include "platform/pulse_sound_service.h"
+#include "tests/support/loop_match.h"
+#include "tests/support/pulse_server.h"
+
+namespace {
+
+std::vector<std::int16_t> Loop(double hz) {
+  WaveRecord image{};
+  BuildSineWave(image, hz, hz);
+  return FramesOf(image);
+}
+
+// Lets the window's events and ticks run while the sink plays.
+void RunFor(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
+  PulseServer server;
+  ASSERT_TRUE(server.Start());
+  SinkRecorder recorder;
+  ASSERT_TRUE(recorder.WaitForFrames(1, std::chrono::seconds(5)));
+  PulseSoundService sound;
+  UseSoundService(&sound);
+  EngineTones tones;
+  auto panel = std::make_unique<Form1>(tones);
+  panel->SndEnabled(-1);
+  panel->form.Show();
+
+  QTest::mouseClick(panel->ckOut.Widget(), Qt::LeftButton);
+  RunFor(700);
+  const std::size_t stepAt = recorder.Frames();
+  auto rec = recorder.Samples();
+  long start = FindRepeatedLoop(rec, Loop(1000), 50);
+  ASSERT_GE(start, 0) << "no 1000 Hz at the sink";
+
+  QTest::mouseClick(panel->cHzUp[2]->Widget(), Qt::LeftButton);
+  RunFor(500);
+  rec = recorder.Samples();
+  start = FindRepeatedLoop(rec, Loop(1100), 50, static_cast<long>(stepAt));
+  ASSERT_GE(start, 0) << "no 1100 Hz after the step";
+  EXPECT_TRUE(LoopsToEnd(rec, Loop(1100), start) || sound.Underruns() > 0);
+
+  QTest::mouseClick(panel->ckOut.Widget(), Qt::LeftButton);
+  const std::size_t offAt = recorder.Frames();
+  RunFor(400);
+  rec = recorder.Samples();
+  EXPECT_TRUE(std::all_of(rec.begin() + static_cast<long>(2 * (offAt + 4410)), rec.end(),
+                          [](std::int16_t v) { return v == 0; }))
+      << "not silent after switching off";
+  panel.reset();
+  UseSoundService(nullptr);
+}
+
+}  // namespace
