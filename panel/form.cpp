@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/fonts.h"
+#include "platform/keyboard.h"
 #include "platform/system.h"
 
 namespace {
@@ -84,6 +85,13 @@ Form1::Form1(TonePort& tones)
 
   // Handlers hang on only now: designed values raise no events.
   tFreq.onChange = [this] { tFreq_Change(); };
+  tFreq.onKeyPress = [this](std::int16_t& code) { tFreq_KeyPress(code); };
+  tFreq.onGotFocus = [this] { tFreq_GotFocus(); };
+  tFreq.onLostFocus = [this] { tFreq_LostFocus(); };
+  form.onKeyPress = [this](std::int16_t& code) { Form_KeyPress(code); };
+  form.SetKeyPreview(true);
+  lHz.onClick = [this] { lHz_Click(); };
+  PicFreq.onClick = [this] { PicFreq_Click(); };
   ckOut.onClick = [this] { ckOut_Click(); };
   hsHz.onChange = [this] { hsHz_Change(); };
   Timer1.onTimer = [this] { Timer1_Timer(); };
@@ -185,3 +193,44 @@ void Form1::cHzUp_Click(std::int16_t index) { Step(index, +1); }
 void Form1::cHzDn_Click(std::int16_t index) { Step(index, -1); }
 
 void Form1::hsHz_Change() { tFreq.SetText(PlainNumberText(hsHz.Value())); }
+
+void Form1::Form_KeyPress(std::int16_t& code) {
+  // Shortcuts that work wherever the focus is, but in the box.
+  if (code > 47 && code < 58) {
+    tFreq.SetFocus();  // selects the whole text, so the digit starts a new frequency
+    InjectKeys({DigitKey(code - 48)});
+  } else if (code == 8) {
+    tFreq.SetFocus();
+    InjectKeys({InjectedKey::Right, InjectedKey::Backspace});
+  } else if (code == 27) {
+    form.Close();
+  } else if (code == 'O' || code == 'o') {
+    ckOut.SetValue(ckOut.Value() ^ 1);
+  }
+}
+
+void Form1::tFreq_KeyPress(std::int16_t& code) {
+  if (code == 13) {
+    code = 0;
+    ChkFreq();
+    SndEnabled(-1);
+  } else if (code == 27) {
+    form.Close();
+  } else {
+    SndEnabled(0);  // typing withdraws output until the frequency is confirmed
+  }
+}
+
+void Form1::tFreq_GotFocus() {
+  tFreq.SetCaret(0);
+  tFreq.Select(0, static_cast<int>(tFreq.Text().size()));
+  form.SetKeyPreview(false);
+}
+
+void Form1::tFreq_LostFocus() {
+  ChkFreq();
+  form.SetKeyPreview(true);
+}
+
+void Form1::lHz_Click() { tFreq.SetFocus(); }
+void Form1::PicFreq_Click() { tFreq.SetFocus(); }

@@ -37,6 +37,12 @@ class Form1 {
   // The frequency the poll last started; empty until it first does.
   std::optional<std::int32_t> LastFreq;
 
+  // Set by start-up, used by it and by the unload.
+  float PixelTwipsX = 0;
+  float PixelTwipsY = 0;
+  std::string SettingsApp;
+  std::string SettingsSection;
+
   // Output switching and polling.
   void SndEnabled(std::int16_t enabled);  // any non-zero value is true
   void dspBlau();
@@ -49,6 +55,14 @@ class Form1 {
   void cHzUp_Click(std::int16_t index);
   void cHzDn_Click(std::int16_t index);
   void hsHz_Change();
+
+  // Keyboard and focus.
+  void Form_KeyPress(std::int16_t& code);
+  void tFreq_KeyPress(std::int16_t& code);
+  void tFreq_GotFocus();
+  void tFreq_LostFocus();
+  void lHz_Click();
+  void PicFreq_Click();
 
  private:
   void Paint(const DisplayScheme& scheme);

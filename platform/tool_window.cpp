@@ -74,8 +74,25 @@ int ToolWindow::Left() const { return window_->frameGeometry().left(); }
 int ToolWindow::Top() const { return window_->frameGeometry().top(); }
 void ToolWindow::Move(int left, int top) { window_->move(left, top); }
 
-int ToolWindow::OuterWidth() const { return window_->frameGeometry().width(); }
-int ToolWindow::OuterHeight() const { return window_->frameGeometry().height(); }
+// Under X11 the frame is known only once the window manager has framed the
+// mapped window; until then it is estimated as a common thin frame with a
+// small caption.
+namespace {
+constexpr int kEstimatedBorder = 2;
+constexpr int kEstimatedCaption = 20;
+}  // namespace
+
+int ToolWindow::OuterWidth() const {
+  const QRect frame = window_->frameGeometry();
+  if (frame != window_->geometry()) return frame.width();
+  return window_->width() + 2 * kEstimatedBorder;
+}
+
+int ToolWindow::OuterHeight() const {
+  const QRect frame = window_->frameGeometry();
+  if (frame != window_->geometry()) return frame.height();
+  return window_->height() + 2 * kEstimatedBorder + kEstimatedCaption;
+}
 
 void ToolWindow::SetKeyPreview(bool on) { keyPreview_ = on; }
 bool ToolWindow::KeyPreview() const { return keyPreview_; }

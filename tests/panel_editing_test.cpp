@@ -77,13 +77,13 @@ TEST_F(EditingTest, AToggleCharacterConfirmsTheFrequencyAndSwitchesOutput) {
   EditBox("1000", 2);
   tones.Take();
   Type("o");
-  // ChkFreq enables output at 10 with the toggle still off; the flip then
-  // switches on at what the box holds at that moment, 10. The final text is
-  // 1000 again, which the poll then plays.
+  // The key withdraws output; ChkFreq enables it at 10 with the toggle still
+  // off; the flip then switches on at what the box holds at that moment, 10.
+  // The final text is 1000 again, which the poll then plays.
   EXPECT_EQ(panel->ckOut.Value(), 1);
   EXPECT_EQ(panel->tFreq.Text(), "1000");
-  ASSERT_TRUE(WaitFor([&] { return tones.calls.size() >= 5; }));
-  EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop", "stop", "play 10", "stop", "play 1000"}));
+  ASSERT_TRUE(WaitFor([&] { return tones.calls.size() >= 6; }));
+  EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop", "stop", "stop", "play 10", "stop", "play 1000"}));
   EXPECT_EQ(panel->PicFreq.BackColour(), Sounding.displayBack);
 }
 
