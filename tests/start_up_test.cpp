@@ -1,0 +1,148 @@
+// Start-up, the caption, the stored settings and the unload, on the real
+// window (offscreen) with a real settings file in a private folder.
+#include "startup/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "panel/form.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+#include "platform/settings_store.h"
+#include "startup/prog_ver.h"
+#include "tests/support/recording_tones.h"
+#include "tests/support/temp_config.h"
+
+namespace {
+
+struct ProcessEnded {
+  int status;
+};
+
+class StartUpTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ReplaceProcessEnding([](int status) { throw ProcessEnded{status}; });
+  }
+  void TearDown() override {
+    panel.reset();
+    FlushSettings();
+    ReplaceProcessEnding(nullptr);
+  }
+  Form1& Start(const std::string& ini, const std::string& commandLine) {
+    if (!ini.empty()) config.Write("[Tonmesh]\n" + ini);
+    FlushSettings();  // forget any store opened by an earlier case
+    panel = std::make_unique<Form1>(tones);
+    panel->form.onUnload = [this](std::int16_t& cancel) { Form_Unload(*panel, cancel); };
+    Form_Load(*panel, commandLine);
+    return *panel;
+  }
+
+  TempConfig config;
+  RecordingTones tones;
+  std::unique_ptr<Form1> panel;
+};
+
+TEST_F(StartUpTest, FirstRunPlacesTheWindowAt32ShowsTheCaptionAnd1000InStandby) {
+  Form1& f = Start("", "");
+  EXPECT_EQ(f.form.Left(), 32);
+  EXPECT_EQ(f.form.Top(), 32);
+  EXPECT_EQ(f.form.Caption(), "Quarvel Tonmesh v0.01");
+  EXPECT_EQ(f.tFreq.Text(), "1000");
+  EXPECT_EQ(f.hsHz.Value(), 1000);
+  EXPECT_EQ(f.ckOut.Value(), 0);
+  EXPECT_EQ(f.PicFreq.BackColour(), Standby.displayBack);
+  EXPECT_TRUE(f.Timer1.Enabled());
+  EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop"}));
+  EXPECT_EQ(f.SettingsApp, "Quarvel");
+  EXPECT_EQ(f.SettingsSection, "Tonmesh");
+  EXPECT_FLOAT_EQ(f.PixelTwipsX, 1440.0f / 96);
+}
+
+struct Begin {
+  const char* storedFrequency;  // nullptr: no entry
+  const char* commandLine;
+  const char* text;
+  int toggle;
+};
+
+TEST_F(StartUpTest, StoredAndCommandLineFrequencies) {
+  const Begin cases[] = {
+      {"5", "", "10", 0},          {"99999", "", "32767", 0},     {"abc", "", "10", 0},
+      {"440.5", "", "440", 0},     {"441.5", "", "442", 0},       {"1e20", "", "32767", 0},
+      {"-1e20", "", "10", 0},      {nullptr, "2000", "2000", 1},  {"500", "10", "500", 0},
+      {"500", "32767", "500", 0},  {nullptr, "11", "11", 1},      {nullptr, "32766", "32766", 1},
+      {nullptr, "1e4", "10000", 1}, {nullptr, "440 Hz", "440", 1}, {"500", "440 880", "500", 0},
+      {nullptr, "440.5", "440", 1}, {nullptr, "441.5", "442", 1}, {"500", "1e400", "500", 0},
+      {"500", "abc", "500", 0},
+  };
+  for (const Begin& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stored " << (c.storedFrequency ? c.storedFrequency : "-") << ", command line \""
+                                    << c.commandLine << '"');
+    Form1& f = Start(c.storedFrequency ? std::string("Frequency=") + c.storedFrequency + "\n" : "[x]\n", c.commandLine);
+    EXPECT_EQ(f.tFreq.Text(), c.text);
+    EXPECT_EQ(std::to_string(f.hsHz.Value()), c.text);
+    EXPECT_EQ(f.ckOut.Value(), c.toggle);
+    EXPECT_EQ(f.PicFreq.BackColour(), c.toggle ? Sounding.displayBack : Standby.displayBack);
+    const auto calls = tones.Take();
+    if (c.toggle) {  // started by the toggle's switch and again by the last step
+      const std::string play = std::string("play ") + c.text;
+      EXPECT_EQ(calls, (std::vector<std::string>{"stop", play, "stop", play}));
+    } else {
+      EXPECT_EQ(calls, (std::vector<std::string>{"stop"}));
+    }
+  }
+}
+
+TEST_F(StartUpTest, AStoredPositionIsPulledInsideTheScreen) {
+  const ScreenMetrics screen = PrimaryScreenMetrics();
+  const int screenHeight = static_cast<int>(screen.heightTwips / screen.twipsPerPixelY);
+  Form1& f = Start("WinTop=-40\nWinLeft=abc\n", "");
+  EXPECT_EQ(f.form.Top(), 0);
+  EXPECT_EQ(f.form.Left(), 32);
+  Form1& g = Start("WinTop=99999\nWinLeft=1e20\n", "");
+  EXPECT_EQ(g.form.Top() + g.form.OuterHeight(), screenHeight);
+  EXPECT_GT(g.form.Left(), 0);
+  Form1& h = Start("WinTop=100\nWinLeft=200\n", "");
+  EXPECT_EQ(h.form.Top(), 100);
+  EXPECT_EQ(h.form.Left(), 200);
+}
+
+TEST_F(StartUpTest, TheUnloadStoresPositionAndFrequencyAndEndsTheProcess) {
+  const std::pair<const char*, const char*> boxes[] = {{"99999", "99999"}, {"", "0"}, {"440", "440"}};
+  for (auto [box, stored] : boxes) {
+    Form1& f = Start("WinTop=100\nWinLeft=200\n", "");
+    f.tFreq.SetText(box);
+    EXPECT_THROW(f.form.Close(), ProcessEnded);
+    const std::string file = config.Read();
+    EXPECT_NE(file.find("WinTop=100\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("WinLeft=200\n"), std::string::npos) << file;
+    EXPECT_NE(file.find(std::string("Frequency=") + stored + "\n"), std::string::npos) << file;
+  }
+  // ... and the next start reads it back.
+  Form1& f = Start("", "");
+  EXPECT_EQ(f.tFreq.Text(), "440");
+  EXPECT_EQ(f.form.Top(), 100);
+}
+
+TEST_F(StartUpTest, AGarbledFileReadsAsMissingAndAnUnwritableStoreStillEnds) {
+  config.Write("\x01\x02 not an ini file [[[ \n====\n");
+  FlushSettings();
+  Form1& f = Start("", "");
+  EXPECT_EQ(f.tFreq.Text(), "1000");
+  EXPECT_EQ(f.form.Top(), 32);
+  std::filesystem::remove(config.File());
+  std::filesystem::create_directory(config.File());  // a folder where the file should be
+  EXPECT_THROW(f.form.Close(), ProcessEnded);
+}
+
+TEST(ProgVer, JoinsMajorTwoDigitMinorAndARevisionLetter) {
+  const std::pair<VersionNumbers, std::string> cases[] = {
+      {{0, 1, 0}, "0.01"},  {{2, 10, 1}, "2.10a"}, {{1, 5, 0}, "1.05"},     {{1, 123, 26}, "1.23z"},
+      {{0, 1, 9999}, "0.01\u00DF"}, {{0, 1, 32}, "0.01\u20AC"}, {{0, 1, 200}, "0.01"}};
+  for (const auto& [v, text] : cases) EXPECT_EQ(ProgVer(v), text) << v.major << ' ' << v.minor << ' ' << v.revision;
+  EXPECT_EQ(ProgVer(), "0.01");
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// A private XDG_CONFIG_HOME for the test's lifetime, so the real settings
+// file of whoever runs the tests is never touched.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class TempConfig {
+ public:
+  TempConfig() {
+    char tmpl[] = "/tmp/tonmesh-config-XXXXXX";
+    folder_ = mkdtemp(tmpl);
+    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+  }
+  ~TempConfig() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::string File() const { return folder_ + "/Quarvel.ini"; }
+  void Write(const std::string& text) const { std::ofstream(File()) << text; }
+  std::string Read() const {
+    std::ifstream in(File());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+};
