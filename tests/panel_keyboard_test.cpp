@@ -1,0 +1,157 @@
+// Keyboard and focus: key preview, the window's shortcuts, the box's keys, and
+// the clicks that put the focus into the box, on the real window.
+#include "platform/process.h"
+#include "tests/support/panel_fixture.h"
+
+namespace {
+
+struct ProcessEnded {};
+
+class KeyboardTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    ReplaceProcessEnding([](int) { throw ProcessEnded{}; });
+    panel->SndEnabled(-1);
+    tones.Take();
+  }
+  void TearDown() override {
+    ReplaceProcessEnding(nullptr);
+    PanelTest::TearDown();
+  }
+  void FocusStepButton() {
+    panel->cHzUp[1]->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return panel->cHzUp[1]->HasFocus(); }));
+  }
+  // Keys typed at window level are injected, so they arrive a little later.
+  void Settle() { Idle(20); }
+  Colour Display() const { return panel->PicFreq.BackColour(); }
+};
+
+TEST_F(KeyboardTest, TheWindowOpensWithTheFocusOnTheToggleAndKeyPreviewOn) {
+  EXPECT_TRUE(panel->ckOut.HasFocus());
+  EXPECT_TRUE(panel->form.KeyPreview());
+}
+
+TEST_F(KeyboardTest, DigitsTypedAnywhereStartANewFrequencyAndEnterConfirmsIt) {
+  FocusStepButton();
+  Type("440");
+  Settle();
+  EXPECT_TRUE(panel->tFreq.HasFocus());
+  EXPECT_FALSE(panel->form.KeyPreview());
+  EXPECT_EQ(panel->tFreq.Text(), "440");
+  EXPECT_EQ(Display(), Editing.displayBack);
+  EXPECT_FALSE(panel->Timer1.Enabled());
+  Key(Qt::Key_Return);
+  EXPECT_EQ(panel->tFreq.Text(), "440");
+  EXPECT_EQ(Display(), Standby.displayBack);
+  EXPECT_TRUE(panel->Timer1.Enabled());
+}
+
+TEST_F(KeyboardTest, EnterWithTheToggleOnRestartsTheToneTwice) {
+  panel->ckOut.SetValue(1);
+  panel->tFreq.SetFocus();
+  Type("5");
+  tones.Take();
+  Key(Qt::Key_Enter);
+  EXPECT_EQ(panel->tFreq.Text(), "10");
+  EXPECT_EQ(panel->tFreq.CaretPosition(), 2);
+  EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop", "play 10", "stop", "play 10"}));
+}
+
+TEST_F(KeyboardTest, LeavingTheBoxForAStepButtonConfirmsTheFrequencyFirst) {
+  FocusStepButton();
+  Type("5");
+  Settle();
+  Click(*panel->cHzUp[0]);
+  EXPECT_EQ(panel->tFreq.Text(), "11");  // ChkFreq made it 10 before the step
+  EXPECT_TRUE(panel->form.KeyPreview());
+}
+
+TEST_F(KeyboardTest, BackspaceAnywhereDeletesTheLastDigit) {
+  FocusStepButton();
+  Key(Qt::Key_Backspace);
+  Settle();
+  EXPECT_EQ(panel->tFreq.Text(), "100");
+  EXPECT_EQ(Display(), Editing.displayBack);
+}
+
+TEST_F(KeyboardTest, TheLetterOSwitchesOutputAndASpaceDoesNothingAtWindowLevel) {
+  FocusStepButton();
+  Type("o");
+  EXPECT_EQ(panel->ckOut.Value(), 1);
+  EXPECT_EQ(Display(), Sounding.displayBack);
+  Type("O");
+  EXPECT_EQ(panel->ckOut.Value(), 0);
+  panel->hsHz.SetFocus();
+  Type(" ");
+  EXPECT_EQ(panel->ckOut.Value(), 0);
+  EXPECT_EQ(panel->tFreq.Text(), "1000");
+}
+
+TEST_F(KeyboardTest, AltOTogglesAtOnce) {
+  Key(Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(panel->ckOut.Value(), 1);
+  Key(Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(panel->ckOut.Value(), 0);
+}
+
+TEST_F(KeyboardTest, EscClosesTheWindowFromAnywhere) {
+  std::int16_t code = 27;
+  EXPECT_THROW(panel->Form_KeyPress(code), ProcessEnded);
+  code = 27;
+  EXPECT_THROW(panel->tFreq_KeyPress(code), ProcessEnded);
+  EXPECT_EQ(Display(), Standby.displayBack) << "nothing after the close ran";
+}
+
+TEST_F(KeyboardTest, EveryOtherCharacterKeyInTheBoxWithdrawsOutputButDeleteDoesNot) {
+  panel->ckOut.SetValue(1);
+  ASSERT_TRUE(WaitFor([&] { return panel->LastFreq == 1000; }));
+  panel->tFreq.SetFocus();
+  panel->tFreq.SetCaret(4);
+  tones.Take();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Display(), Editing.displayBack);
+  EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop"}));
+  Key(Qt::Key_Return);
+  panel->tFreq.SetCaret(0);
+  tones.Take();
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(panel->tFreq.Text(), "0");  // 1000 without its first digit, leading zeros gone
+  EXPECT_EQ(Display(), Sounding.displayBack);
+  ASSERT_TRUE(WaitFor([&] { return !tones.calls.empty(); }));
+  EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop", "play 0"}));  // the poll follows at once
+}
+
+TEST_F(KeyboardTest, ASixthCharacterIsRefusedButStillShowsEditing) {
+  panel->tFreq.SetText("12345");
+  panel->tFreq.SetFocus();
+  panel->tFreq.SetCaret(5);
+  Type("6");
+  EXPECT_EQ(panel->tFreq.Text(), "12345");
+  EXPECT_EQ(Display(), Editing.displayBack);
+  Type(" ");
+  EXPECT_EQ(panel->ckOut.Value(), 0);
+}
+
+TEST_F(KeyboardTest, ClickingTheUnitOrTheDisplayPutsTheFocusInTheBoxWithAllSelected) {
+  for (Control* target : {static_cast<Control*>(&panel->lHz), static_cast<Control*>(&panel->PicFreq)}) {
+    FocusStepButton();
+    QTest::mouseClick(target->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_TRUE(panel->tFreq.HasFocus());
+    Type("7");
+    EXPECT_EQ(panel->tFreq.Text(), "7");
+    Key(Qt::Key_Return);
+  }
+}
+
+TEST_F(KeyboardTest, LeavingAnEmptyBoxGives10) {
+  panel->tFreq.SetFocus();
+  Key(Qt::Key_Backspace);  // the whole text is selected on entry
+  EXPECT_EQ(panel->tFreq.Text(), "");
+  panel->ckOut.SetFocus();
+  EXPECT_EQ(panel->tFreq.Text(), "10");
+  EXPECT_TRUE(panel->form.KeyPreview());
+}
+
+}  // namespace
