@@ -1,0 +1,163 @@
+// The real program on a real display and sound server: Xvfb with openbox, a
+// private PulseAudio daemon, xdotool to type and click, xwininfo for geometry,
+// and the sink's recording checked sample by sample.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "engine/sine_wave.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loop_match.h"
+#include "tests/support/pulse_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::int16_t> Loop(double hz) {
+  WaveRecord image{};
+  BuildSineWave(image, hz, hz);
+  return FramesOf(image);
+}
+
+// The last `frames` frames of the recording are all zero.
+bool EndsSilent(const std::vector<std::int16_t>& rec, std::size_t frames) {
+  if (rec.size() < 2 * frames) return false;
+  return std::all_of(rec.end() - static_cast<long>(2 * frames), rec.end(), [](std::int16_t v) { return v == 0; });
+}
+
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sound.Start());
+    setenv("XDG_CONFIG_HOME", (sound.Folder() + "/config").c_str(), 1);
+    std::filesystem::create_directories(sound.Folder() + "/config");
+    int n = 100 + getpid() % 700;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+    display = ":" + std::to_string(n);
+    xvfb = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    setenv("DISPLAY", display.c_str(), 1);
+    for (int i = 0; i < 100 && RunCommand({"xdpyinfo"}) != 0; ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(RunCommand({"xdpyinfo"}), 0) << "Xvfb did not start";
+    wm = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"});
+    std::this_thread::sleep_for(500ms);
+    recorder = std::make_unique<SinkRecorder>();
+    ASSERT_TRUE(recorder->WaitForFrames(1, 5s));
+  }
+
+  std::string StartProgram(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{TONMESH_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    program = std::make_unique<ChildProcess>(argv);
+    std::string id = CommandOutput({"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                    std::to_string(program->Pid())});
+    id = id.substr(0, id.find('\n'));
+    if (!id.empty()) RunCommand({"xdotool", "windowactivate", "--sync", id});
+    std::this_thread::sleep_for(300ms);
+    return id;
+  }
+
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    RunCommand(argv);
+    std::this_thread::sleep_for(400ms);
+  }
+
+  // The colour of the display box, just below the frequency digits.
+  std::string DisplayColour(const std::string& window) {
+    const std::string pixel =
+        CommandOutput({"import", "-window", window, "-crop", "1x1+6+41", "-depth", "8", "txt:-"});
+    std::smatch m;
+    return std::regex_search(pixel, m, std::regex("#[0-9A-F]{6}\\b")) ? m.str() : pixel;
+  }
+
+  void Screenshot(const std::string& window, const std::string& name) {
+    RunCommand({"import", "-window", window, std::string(SCREENSHOT_DIR) + "/e2e-" + name + ".png"});
+  }
+
+  std::pair<int, int> ClientPosition(const std::string& window) {
+    const std::string info = CommandOutput({"xwininfo", "-id", window});
+    std::smatch x, y;
+    std::regex_search(info, x, std::regex("Absolute upper-left X: +(-?[0-9]+)"));
+    std::regex_search(info, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)"));
+    return {x.empty() ? -1 : std::stoi(x[1]), y.empty() ? -1 : std::stoi(y[1])};
+  }
+
+  std::string SettingsFile() {
+    std::ifstream in(sound.Folder() + "/config/Quarvel.ini");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  PulseServer sound;
+  std::string display;
+  std::unique_ptr<ChildProcess> xvfb, wm, program;
+  std::unique_ptr<SinkRecorder> recorder;
+};
+
+TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
+  const std::string w = StartProgram({"2000"});
+  ASSERT_FALSE(w.empty()) << "no window appeared";
+  std::this_thread::sleep_for(700ms);
+  auto rec = recorder->Samples();
+  EXPECT_GE(FindRepeatedLoop(rec, Loop(2000), 100), 0) << "the command line's 2000 Hz is not at the sink";
+  EXPECT_EQ(DisplayColour(w), "#E0FFE0");
+  Screenshot(w, "sounding");
+
+  Keys({"4", "4", "0"});  // digits at window level: the box takes them, output withdrawn
+  EXPECT_EQ(DisplayColour(w), "#FFE0E0");
+  EXPECT_TRUE(EndsSilent(recorder->Samples(), 4410));
+  Screenshot(w, "editing");
+
+  const std::size_t enterAt = recorder->Frames();
+  Keys({"Return"});
+  std::this_thread::sleep_for(300ms);
+  rec = recorder->Samples();
+  const long start = FindRepeatedLoop(rec, Loop(440), 20, static_cast<long>(enterAt));
+  EXPECT_GE(start, 0) << "Enter did not start 440 Hz";
+  EXPECT_EQ(DisplayColour(w), "#E0FFE0");
+
+  Keys({"alt+o"});
+  EXPECT_EQ(DisplayColour(w), "#E0E0FF");
+  EXPECT_TRUE(EndsSilent(recorder->Samples(), 4410));
+  Screenshot(w, "standby");
+
+  RunCommand({"xdotool", "windowmove", "--sync", w, "200", "150"});
+  std::this_thread::sleep_for(300ms);
+  const auto placed = ClientPosition(w);
+  Keys({"Escape"});
+  EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(0));
+  const std::string file = SettingsFile();
+  EXPECT_NE(file.find("[Tonmesh]"), std::string::npos) << file;
+  EXPECT_NE(file.find("WinTop="), std::string::npos) << file;
+  EXPECT_NE(file.find("WinLeft="), std::string::npos) << file;
+  EXPECT_NE(file.find("Frequency=440"), std::string::npos) << file;
+
+  const std::string again = StartProgram({});
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(ClientPosition(again), placed);
+  EXPECT_EQ(DisplayColour(again), "#E0E0FF");  // no command line: output off
+  EXPECT_TRUE(EndsSilent(recorder->Samples(), 4410));
+  Keys({"alt+F4"});  // the window manager's close takes the same path as Esc
+  EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(0));
+  EXPECT_NE(SettingsFile().find("Frequency=440"), std::string::npos);
+}
+
+TEST(ProgramCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
+  unsetenv("DISPLAY");
+  EXPECT_NE(CommandOutput({TONMESH_BINARY, "--help"}).find("Usage: tonmesh [FREQUENCY]"), std::string::npos);
+  EXPECT_EQ(CommandOutput({TONMESH_BINARY, "--version"}), "Quarvel Tonmesh v0.01\n");
+}
+
+}  // namespace
