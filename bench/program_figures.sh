@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # Figures of the real program on a private display and sound server: the
 # whole process's CPU share of one core over 10 s while a tone sounds and
-# nothing changes, and the same in Standby.
+# nothing changes, and the same in Standby; the time from process start to
+# the window being mapped (10 starts) and the peak resident memory.
 #   bench/program_figures.sh [path/to/tonmesh]   (default: a Release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary=${1:-build/release/app/tonmesh}
-if [ ! -x "$binary" ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build build/release --target tonmesh >/dev/null
-fi
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/release --target tonmesh startup_figures timer_floor >/dev/null
 
 work=$(mktemp -d /tmp/tonmesh-bench-XXXXXX)
 pids=()
@@ -62,3 +61,7 @@ echo "CPU share of one core over 10 s in Standby: $(share_over_10s $app)"
 xdotool windowactivate --sync "$win" key alt+o
 sleep 1
 echo "CPU share of one core over 10 s while a tone sounds: $(share_over_10s $app)"
+
+kill $app 2>/dev/null || true
+build/release/bench/timer_floor
+build/release/bench/startup_figures "$binary" 10

@@ -1,0 +1,58 @@
+// Times the real program from process start to its window being mapped on
+// the current display, and reports the peak resident memory of those runs.
+//   startup_figures PATH/TO/tonmesh [RUNS=10]
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char** argv) {
+  if (argc < 2) return std::fprintf(stderr, "usage: startup_figures PATH/TO/tonmesh [RUNS]\n"), 2;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
+  xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(x)) return std::fprintf(stderr, "startup_figures: no display\n"), 1;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(x);
+
+  std::vector<double> ms;
+  long peakKb = 0;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl(argv[1], argv[1], static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The first window mapped on the screen after the start: the program's,
+    // or the frame the window manager puts around it.
+    while (xcb_generic_event_t* e = xcb_wait_for_event(x)) {
+      const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+      std::free(e);
+      if (mapped) break;
+    }
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    usleep(300000);
+    kill(pid, SIGTERM);
+    int status;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    peakKb = std::max(peakKb, usage.ru_maxrss);
+    usleep(200000);
+    while (xcb_generic_event_t* e = xcb_poll_for_event(x)) std::free(e);  // the unmapping of this run
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("start to window mapped: median %.0f ms, fastest %.0f ms, slowest %.0f ms over %d starts\n",
+              ms[ms.size() / 2], ms.front(), ms.back(), runs);
+  std::printf("peak resident memory: %.1f MB\n", peakKb / 1024.0);
+  xcb_disconnect(x);
+  return 0;
+}
