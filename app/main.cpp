@@ -1,6 +1,7 @@
 // The process entry: the sound service, the application and the window.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/tone.h"
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
   const std::string commandLine = CommandLine(argc, argv);
   if (commandLine == "--help") return std::fputs(kUsage, stdout) < 0;
   if (commandLine == "--version") return std::printf("Quarvel Tonmesh v%s\n", ProgVer().c_str()) < 0;
+
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform == nullptr && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    std::fputs("tonmesh: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+    return 1;
+  }
 
   // Lives as long as the process; ending the process ends the tone.
   static PulseSoundService sound;

@@ -158,6 +158,9 @@ TEST(ProgramCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
   unsetenv("DISPLAY");
   EXPECT_NE(CommandOutput({TONMESH_BINARY, "--help"}).find("Usage: tonmesh [FREQUENCY]"), std::string::npos);
   EXPECT_EQ(CommandOutput({TONMESH_BINARY, "--version"}), "Quarvel Tonmesh v0.01\n");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  EXPECT_EQ(RunCommand({TONMESH_BINARY, "1000"}), 1) << "no display: a clear message and status 1";
 }
 
 }  // namespace
