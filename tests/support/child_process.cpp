@@ -7,8 +7,7 @@
 
 #include <thread>
 
-namespace {
-pid_t Launch(const std::vector<std::string>& argv, int stdoutFd) {
+pid_t LaunchProcess(const std::vector<std::string>& argv, int stdoutFd) {
   pid_t pid = fork();
   if (pid == 0) {
     const int devnull = open("/dev/null", O_RDWR);
@@ -23,9 +22,8 @@ pid_t Launch(const std::vector<std::string>& argv, int stdoutFd) {
   }
   return pid;
 }
-}  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) : pid_(Launch(argv, -1)) {}
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) : pid_(LaunchProcess(argv, -1)) {}
 
 ChildProcess::~ChildProcess() {
   if (pid_ <= 0) return;
@@ -53,7 +51,7 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
 std::string CommandOutput(const std::vector<std::string>& argv) {
   int fds[2];
   if (pipe(fds) != 0) return {};
-  const pid_t pid = Launch(argv, fds[1]);
+  const pid_t pid = LaunchProcess(argv, fds[1]);
   close(fds[1]);
   std::string out;
   char buf[4096];

@@ -22,5 +22,9 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
+// Starts a program with no input, its errors discarded and its output on
+// stdoutFd (discarded when -1); gives its PID.
+pid_t LaunchProcess(const std::vector<std::string>& argv, int stdoutFd);
+
 // Runs a command to its end and gives what it printed (empty when it failed).
 std::string CommandOutput(const std::vector<std::string>& argv);

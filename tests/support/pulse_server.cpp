@@ -1,5 +1,7 @@
 #include "tests/support/pulse_server.h"
 
+#include "tests/support/child_process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -13,22 +15,6 @@
 #include <filesystem>
 
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (stdoutFd >= 0) dup2(stdoutFd, STDOUT_FILENO);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDERR_FILENO);
-    if (stdoutFd < 0) dup2(devnull, STDOUT_FILENO);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
 
 bool Answers(const std::string& socketPath) {
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -50,7 +36,7 @@ void Stop(pid_t& pid, int sig) {
 }  // namespace
 
 int RunCommand(const std::vector<std::string>& argv) {
-  pid_t pid = Spawn(argv, -1);
+  pid_t pid = LaunchProcess(argv, -1);
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -76,7 +62,7 @@ PulseServer::~PulseServer() {
 
 bool PulseServer::Start() {
   unlink(socket_.c_str());
-  pid_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--enable-memfd=no",
+  pid_ = LaunchProcess({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--enable-memfd=no",
                 "--use-pid-file=no", "--realtime=yes", "--high-priority=yes",
                 "-L", "module-null-sink sink_name=tone rate=44100 channels=2 format=s16le",
                 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
@@ -93,7 +79,7 @@ void PulseServer::Kill() { Stop(pid_, SIGKILL); }
 SinkRecorder::SinkRecorder() {
   int fds[2];
   if (pipe(fds) != 0) return;
-  pid_ = Spawn({"parec", "-d", "tone.monitor", "--latency-msec=10", "--raw", "--format=s16le", "--rate=44100",
+  pid_ = LaunchProcess({"parec", "-d", "tone.monitor", "--latency-msec=10", "--raw", "--format=s16le", "--rate=44100",
                 "--channels=2"},
                fds[1]);
   close(fds[1]);
