@@ -142,3 +142,18 @@ TEST_F(EditingTest, TheScrollBarWritesItsValueAndTheLargeChangeFollowsTheLastSte
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditingTest, ScrollBarArrowsStepByOneAndTheTrackByTheLargeChange) {
+  panel->hsHz.SetValue(1000);
+  QWidget* bar = panel->hsHz.Widget();
+  const int middle = bar->height() / 2;
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 3, middle));  // right arrow
+  EXPECT_EQ(panel->tFreq.Text(), "1001");
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 25, middle));  // track, right of the thumb
+  EXPECT_EQ(panel->tFreq.Text(), "1101");
+  EXPECT_TRUE(panel->hsHz.HasFocus()) << "clicking the bar takes the focus";
+}
+
+}  // namespace

@@ -155,3 +155,20 @@ TEST_F(KeyboardTest, LeavingAnEmptyBoxGives10) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeyboardTest, TabVisitsTheControlsInTheDesignedOrder) {
+  std::vector<Control*> order{&panel->hsHz, &panel->tFreq};
+  for (int i = 4; i >= 0; --i) {
+    order.push_back(panel->cHzUp[i].get());
+    order.push_back(panel->cHzDn[i].get());
+  }
+  order.push_back(&panel->ckOut);
+  for (Control* next : order) {
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(next->HasFocus());
+  }
+}
+
+}  // namespace
