@@ -9,18 +9,21 @@
 
 class TextBox::Edit : public QLineEdit {
  public:
-  Edit(QWidget* parent, TextBox& owner) : QLineEdit(parent), owner_(owner) {
+  Edit(QWidget* parent, TextBox& owner) : QLineEdit(parent), owner_(&owner) {
     // User edits only; the program's writes raise the handler themselves.
     connect(this, &QLineEdit::textEdited, this, [this] {
-      if (owner_.onChange) owner_.onChange();
+      if (owner_ != nullptr && owner_->onChange) owner_->onChange();
     });
   }
+  // The box goes before its widget, which the window deletes later; focus
+  // events on the way must not reach handlers that are gone.
+  void Forget() { owner_ = nullptr; }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     std::int16_t code = KeyCodeOf(*e);
-    if (code != 0 && owner_.onKeyPress) {
-      owner_.onKeyPress(code);
+    if (code != 0 && owner_ != nullptr && owner_->onKeyPress) {
+      owner_->onKeyPress(code);
       if (code == 0) return;  // swallowed
     }
     QLineEdit::keyPressEvent(e);
@@ -32,22 +35,22 @@ class TextBox::Edit : public QLineEdit {
   }
   void focusInEvent(QFocusEvent* e) override {
     QLineEdit::focusInEvent(e);
-    if (WithinWindow(e) && owner_.onGotFocus) owner_.onGotFocus();
+    if (WithinWindow(e) && owner_ != nullptr && owner_->onGotFocus) owner_->onGotFocus();
   }
   void focusOutEvent(QFocusEvent* e) override {
     QLineEdit::focusOutEvent(e);
-    if (WithinWindow(e) && owner_.onLostFocus) owner_.onLostFocus();
+    if (WithinWindow(e) && owner_ != nullptr && owner_->onLostFocus) owner_->onLostFocus();
   }
 
  private:
-  TextBox& owner_;
+  TextBox* owner_;
 };
 
 TextBox::TextBox(Control& parent) : Control(new Edit(parent.Widget(), *this)) {
   edit_ = static_cast<Edit*>(Widget());
 }
 
-TextBox::~TextBox() = default;
+TextBox::~TextBox() { edit_->Forget(); }
 
 std::string TextBox::Text() const {
   const QString text = edit_->text();
