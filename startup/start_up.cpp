@@ -15,10 +15,7 @@ constexpr double kLowestHz = 10;
 constexpr double kHighestHz = 32767;
 
 // A stored position in pixels; one that is not a number reads as the default.
-double StoredPixels(const Form1& f, const char* key) {
-  const std::string text = GetSetting(f.SettingsApp, f.SettingsSection, key, "32");
-  return LocaleNumberValue(text).value_or(32);
-}
+double PositionPixels(const std::string& text) { return LocaleNumberValue(text).value_or(32); }
 
 // Where the window was placed from, kept for displays that do not let a
 // client place its window (Wayland): there the stored position stays as it was.
@@ -38,10 +35,10 @@ void Form_Load(Form1& f, std::string_view commandLine) {
   f.form.SetCaption("Quarvel Tonmesh v" + ProgVer());
 
   // Position, in twips, pulled inside the screen by four tests made once each.
-  double top = StoredPixels(f, "WinTop") * f.PixelTwipsY;
-  double left = StoredPixels(f, "WinLeft") * f.PixelTwipsX;
   kept = {GetSetting(f.SettingsApp, f.SettingsSection, "WinTop", "32"),
           GetSetting(f.SettingsApp, f.SettingsSection, "WinLeft", "32")};
+  double top = PositionPixels(kept.top) * f.PixelTwipsY;
+  double left = PositionPixels(kept.left) * f.PixelTwipsX;
   const double height = f.form.OuterHeight() * static_cast<double>(f.PixelTwipsY);
   const double width = f.form.OuterWidth() * static_cast<double>(f.PixelTwipsX);
   if (top < 0) top = 0;
