@@ -145,6 +145,7 @@ void PulseSoundService::CreateStream() {
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                               PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
   mailbox_.TakeFresh();
+  renderer_.Restart(&mailbox_.Current(), kLeadInFrames);
   corked_ = mailbox_.Current().IsSilence();
   if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) DropConnection();
@@ -152,8 +153,10 @@ void PulseSoundService::CreateStream() {
 
 void PulseSoundService::TakeNewTarget() {
   if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-    // Nothing is playing yet: remember the newest sound for when the stream is up.
+    // Nothing is playing yet: remember the newest sound for when the stream is
+    // up, and let go of slots the renderer no longer needs.
     mailbox_.TakeFresh();
+    renderer_.Restart(&mailbox_.Current(), kLeadInFrames);
     if (!mailbox_.Current().IsSilence() && link_.load() == Link::Idle) ConnectLocked();
     return;
   }
@@ -290,7 +293,7 @@ void PulseSoundService::OnSettleTimer(pa_mainloop_api* api, pa_time_event* e, co
 
 void PulseSoundService::OnHousekeeping(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
   PulseSoundService& s = *Self(self);
-  const bool wantSound = !s.renderer_.Target()->IsSilence() || !s.mailbox_.Current().IsSilence();
+  const bool wantSound = !s.mailbox_.Current().IsSilence();
   if (s.link_.load() == Link::Idle && wantSound) {
     s.ConnectLocked();  // the server went away: keep looking while a tone is wanted
   } else if (s.stream_ != nullptr && !s.corked_ && s.silentSince_ >= 0 &&
