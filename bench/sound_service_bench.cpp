@@ -103,11 +103,14 @@ int main(int argc, char** argv) {
     std::vector<std::int16_t> oldLoop;
   };
   std::vector<Change> changes;
+  double slowestCall = 0;
   for (int i = 1; i <= 20; ++i) {
     WaveRecord next = Tone(tones[i % 5]);
     changes.push_back({Clock::now(), FramesOf(current)});
+    const auto callStart = Clock::now();
     service.PlaySound(nullptr, SND_ASYNC);
     service.PlaySound(&next, kLoop);
+    slowestCall = std::max(slowestCall, duration<double, std::micro>(Clock::now() - callStart).count() / 2);
     current = next;
     std::this_thread::sleep_for(milliseconds(150 + 7 * i));
   }
@@ -142,6 +145,15 @@ int main(int argc, char** argv) {
               duration<double, std::milli>(WhenRendered(arrivals, fadeStart) - stopAt).count(),
               duration<double, std::milli>(WhenRendered(arrivals, lastSound + 1) - stopAt).count());
   std::printf("steps over 6000 between neighbouring samples (clicks): %d\n", clicks);
+  std::printf("slowest stop or play call: %.0f us\n", slowestCall);
+
+  PulseSoundService offline;
+  setenv("PULSE_SERVER", "unix:/nonexistent/tonmesh-bench", 1);
+  const auto refusedStart = Clock::now();
+  const int answer = offline.PlaySound(&current, kLoop);
+  std::printf("play with no server: answer %d after %.0f us\n", answer,
+              duration<double, std::micro>(Clock::now() - refusedStart).count());
+  setenv("PULSE_SERVER", ("unix:" + server.SocketPath()).c_str(), 1);
 
   service.PlaySound(&current, kLoop);
   std::this_thread::sleep_for(seconds(1));
