@@ -144,19 +144,28 @@ void PulseSoundService::CreateStream() {
   attr.fragsize = static_cast<std::uint32_t>(-1);
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                               PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
-  mailbox_.TakeFresh();
-  renderer_.Restart(&mailbox_.Current(), kLeadInFrames);
+  HoldNewestForNextStream();
   corked_ = mailbox_.Current().IsSilence();
   if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) DropConnection();
 }
 
+void PulseSoundService::SetCorked(bool corked) {
+  pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
+  if (op != nullptr) pa_operation_unref(op);
+  corked_ = corked;
+}
+
+// Nothing is playing: remember the newest sound for when a stream is up, and
+// let go of slots the renderer no longer needs.
+void PulseSoundService::HoldNewestForNextStream() {
+  mailbox_.TakeFresh();
+  renderer_.Restart(&mailbox_.Current(), kLeadInFrames);
+}
+
 void PulseSoundService::TakeNewTarget() {
   if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-    // Nothing is playing yet: remember the newest sound for when the stream is
-    // up, and let go of slots the renderer no longer needs.
-    mailbox_.TakeFresh();
-    renderer_.Restart(&mailbox_.Current(), kLeadInFrames);
+    HoldNewestForNextStream();
     if (!mailbox_.Current().IsSilence() && link_.load() == Link::Idle) ConnectLocked();
     return;
   }
@@ -196,11 +205,7 @@ void PulseSoundService::OverwriteQueue() {
     silentSince_ = at + LoopRenderer::kFadeFrames;
   } else {
     silentSince_ = -1;
-    if (corked_) {
-      pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr);
-      if (op != nullptr) pa_operation_unref(op);
-      corked_ = false;
-    }
+    if (corked_) SetCorked(false);
   }
 }
 
@@ -301,9 +306,7 @@ void PulseSoundService::OnHousekeeping(pa_mainloop_api* api, pa_time_event* e, c
     pa_usec_t played = 0;
     if (pa_stream_get_time(s.stream_, &played) == 0 &&
         static_cast<std::int64_t>(played * kFramesPerSecond / PA_USEC_PER_SEC) > s.silentSince_ + kCorkAfterSilentFrames) {
-      pa_operation* op = pa_stream_cork(s.stream_, 1, nullptr, nullptr);
-      if (op != nullptr) pa_operation_unref(op);
-      s.corked_ = true;
+      s.SetCorked(true);
     }
   }
   timeval next = After(kHousekeepingUsec);

@@ -31,7 +31,6 @@ class PulseSoundService final : public SoundService {
 
   // For measurements: how often the server ran out of our data.
   long Underruns() const { return underruns_.load(std::memory_order_relaxed); }
-  bool IsConnected() const { return link_.load() == Link::Ready; }
 
  private:
   enum class Link { Idle, Connecting, Ready };
@@ -41,6 +40,8 @@ class PulseSoundService final : public SoundService {
   bool ConnectLocked();
   void DropConnection();
   void CreateStream();
+  void SetCorked(bool corked);
+  void HoldNewestForNextStream();
   void TakeNewTarget();
   void OverwriteQueue();
   void WriteFrames(std::int64_t at, std::int64_t frames);

@@ -9,6 +9,19 @@
 namespace {
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// Where the file of an application lives.
+std::string SettingsFilePath(std::string_view app) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config != nullptr && config[0] == '/') {
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home != nullptr ? home : "") + "/.config";
+  }
+  return folder + "/" + std::string(app) + ".ini";
+}
+
 // One open store per application, so that writes collect until the flush.
 std::map<std::string, std::unique_ptr<QSettings>, std::less<>>& OpenStores() {
   static std::map<std::string, std::unique_ptr<QSettings>, std::less<>> stores;
@@ -23,18 +36,6 @@ QSettings& Store(std::string_view app) {
   return *stores.emplace(std::string(app), std::move(settings)).first->second;
 }
 }  // namespace
-
-std::string SettingsFilePath(std::string_view app) {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config != nullptr && config[0] == '/') {
-    folder = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home != nullptr ? home : "") + "/.config";
-  }
-  return folder + "/" + std::string(app) + ".ini";
-}
 
 std::string GetSetting(std::string_view app, std::string_view section, std::string_view key,
                        std::string_view fallback) {

@@ -14,6 +14,3 @@ std::string GetSetting(std::string_view app, std::string_view section, std::stri
                        std::string_view fallback);
 void SaveSetting(std::string_view app, std::string_view section, std::string_view key, std::string_view value);
 void FlushSettings();
-
-// Where the file of an application lives.
-std::string SettingsFilePath(std::string_view app);

@@ -25,7 +25,6 @@ class KeyboardTest : public PanelTest {
   }
   // Keys typed at window level are injected, so they arrive a little later.
   void Settle() { Idle(20); }
-  Colour Display() const { return panel->PicFreq.BackColour(); }
 };
 
 TEST_F(KeyboardTest, TheWindowOpensWithTheFocusOnTheToggleAndKeyPreviewOn) {
@@ -40,11 +39,11 @@ TEST_F(KeyboardTest, DigitsTypedAnywhereStartANewFrequencyAndEnterConfirmsIt) {
   EXPECT_TRUE(panel->tFreq.HasFocus());
   EXPECT_FALSE(panel->form.KeyPreview());
   EXPECT_EQ(panel->tFreq.Text(), "440");
-  EXPECT_EQ(Display(), Editing.displayBack);
+  EXPECT_EQ(DisplayBack(), Editing.displayBack);
   EXPECT_FALSE(panel->Timer1.Enabled());
   Key(Qt::Key_Return);
   EXPECT_EQ(panel->tFreq.Text(), "440");
-  EXPECT_EQ(Display(), Standby.displayBack);
+  EXPECT_EQ(DisplayBack(), Standby.displayBack);
   EXPECT_TRUE(panel->Timer1.Enabled());
 }
 
@@ -73,14 +72,14 @@ TEST_F(KeyboardTest, BackspaceAnywhereDeletesTheLastDigit) {
   Key(Qt::Key_Backspace);
   Settle();
   EXPECT_EQ(panel->tFreq.Text(), "100");
-  EXPECT_EQ(Display(), Editing.displayBack);
+  EXPECT_EQ(DisplayBack(), Editing.displayBack);
 }
 
 TEST_F(KeyboardTest, TheLetterOSwitchesOutputAndASpaceDoesNothingAtWindowLevel) {
   FocusStepButton();
   Type("o");
   EXPECT_EQ(panel->ckOut.Value(), 1);
-  EXPECT_EQ(Display(), Sounding.displayBack);
+  EXPECT_EQ(DisplayBack(), Sounding.displayBack);
   Type("O");
   EXPECT_EQ(panel->ckOut.Value(), 0);
   panel->hsHz.SetFocus();
@@ -101,7 +100,7 @@ TEST_F(KeyboardTest, EscClosesTheWindowFromAnywhere) {
   EXPECT_THROW(panel->Form_KeyPress(code), ProcessEnded);
   code = 27;
   EXPECT_THROW(panel->tFreq_KeyPress(code), ProcessEnded);
-  EXPECT_EQ(Display(), Standby.displayBack) << "nothing after the close ran";
+  EXPECT_EQ(DisplayBack(), Standby.displayBack) << "nothing after the close ran";
 }
 
 TEST_F(KeyboardTest, EveryOtherCharacterKeyInTheBoxWithdrawsOutputButDeleteDoesNot) {
@@ -111,14 +110,14 @@ TEST_F(KeyboardTest, EveryOtherCharacterKeyInTheBoxWithdrawsOutputButDeleteDoesN
   panel->tFreq.SetCaret(4);
   tones.Take();
   Key(Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(Display(), Editing.displayBack);
+  EXPECT_EQ(DisplayBack(), Editing.displayBack);
   EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop"}));
   Key(Qt::Key_Return);
   panel->tFreq.SetCaret(0);
   tones.Take();
   Key(Qt::Key_Delete);
   EXPECT_EQ(panel->tFreq.Text(), "0");  // 1000 without its first digit, leading zeros gone
-  EXPECT_EQ(Display(), Sounding.displayBack);
+  EXPECT_EQ(DisplayBack(), Sounding.displayBack);
   ASSERT_TRUE(WaitFor([&] { return !tones.calls.empty(); }));
   EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop", "play 0"}));  // the poll follows at once
 }
@@ -129,7 +128,7 @@ TEST_F(KeyboardTest, ASixthCharacterIsRefusedButStillShowsEditing) {
   panel->tFreq.SetCaret(5);
   Type("6");
   EXPECT_EQ(panel->tFreq.Text(), "12345");
-  EXPECT_EQ(Display(), Editing.displayBack);
+  EXPECT_EQ(DisplayBack(), Editing.displayBack);
   Type(" ");
   EXPECT_EQ(panel->ckOut.Value(), 0);
 }

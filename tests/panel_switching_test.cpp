@@ -16,6 +16,12 @@ void ExpectScheme(const Form1& f, const DisplayScheme& s) {
 
 class SwitchingTest : public PanelTest {
  protected:
+  // Output enabled, the toggle clicked on, and the poll's first restart done.
+  bool SoundingAt1000() {
+    panel->SndEnabled(-1);
+    Click(panel->ckOut);
+    return WaitFor([&] { return panel->LastFreq == 1000; });
+  }
   // The toggle set without its click handler's calls on record.
   void ToggleQuietly(int value) {
     panel->ckOut.SetValue(value);
@@ -75,9 +81,7 @@ TEST_F(SwitchingTest, TheFirstTickAfterAStartRestartsTheToneOnceThenTicksAreSile
 }
 
 TEST_F(SwitchingTest, AStepWhileOffIsPlayedBySndEnabledAndOnceMoreByTheNextTick) {
-  panel->SndEnabled(-1);
-  Click(panel->ckOut);
-  ASSERT_TRUE(WaitFor([&] { return panel->LastFreq == 1000; }));
+  ASSERT_TRUE(SoundingAt1000());
   Click(panel->ckOut);  // off
   Click(*panel->cHzUp[2]);
   tones.Take();
@@ -89,9 +93,7 @@ TEST_F(SwitchingTest, AStepWhileOffIsPlayedBySndEnabledAndOnceMoreByTheNextTick)
 }
 
 TEST_F(SwitchingTest, OffAndOnWithTheSameFrequencyLeavesTheTicksSilent) {
-  panel->SndEnabled(-1);
-  Click(panel->ckOut);
-  ASSERT_TRUE(WaitFor([&] { return panel->LastFreq == 1000; }));
+  ASSERT_TRUE(SoundingAt1000());
   Click(panel->ckOut);
   tones.Take();
   Click(panel->ckOut);
@@ -101,9 +103,7 @@ TEST_F(SwitchingTest, OffAndOnWithTheSameFrequencyLeavesTheTicksSilent) {
 }
 
 TEST_F(SwitchingTest, StepsAndTheScrollBarReachTheSoundThroughThePollAlone) {
-  panel->SndEnabled(-1);
-  Click(panel->ckOut);
-  ASSERT_TRUE(WaitFor([&] { return panel->LastFreq == 1000; }));
+  ASSERT_TRUE(SoundingAt1000());
   tones.Take();
   Click(*panel->cHzDn[2]);
   EXPECT_TRUE(tones.calls.empty()) << "the step itself calls no engine";
