@@ -6,7 +6,7 @@
 
 #include "engine/tone.h"
 #include "panel/form.h"
-#include "platform/pulse_sound_service.h"
+#include "platform/sound/pulse_sound_service.h"
 #include "startup/prog_ver.h"
 #include "startup/start_up.h"
 
@@ -50,10 +50,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName("tonmesh");
   EngineTones tones;
-  Form1 window(tones);
+  StartUpState startUp;
+  Form1 window(tones, [&startUp](Form1& f, std::int16_t& cancel) { Form_Unload(f, startUp, cancel); });
   window.form.SetIconFile(":/tonmesh.svg");
-  window.form.onUnload = [&window](std::int16_t& cancel) { Form_Unload(window, cancel); };
-  Form_Load(window, commandLine);
+  Form_Load(window, startUp, commandLine);
   window.form.Show();
   return app.exec();
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/sine_wave.h"
-#include "platform/pulse_sound_service.h"
+#include "platform/sound/pulse_sound_service.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
 

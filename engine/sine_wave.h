@@ -4,9 +4,6 @@
 
 #include "engine/wave_image.h"
 
-inline constexpr std::int32_t kFramesPerSecond = 44100;
-inline constexpr std::int32_t kChannels = 2;
-inline constexpr int kBitsPerSample = 16;
 inline constexpr double kAmplitude = 32000;  // a little headroom below full scale
 inline constexpr double kPi = 3.14159265358979;
 

@@ -28,6 +28,13 @@ struct StereoFrame {
   LittleEndian<std::int16_t> RightSample;  // sine of the first frequency
 };
 
+// The one sound format of the program: 16-bit stereo at 44100 frames/s.
+inline constexpr std::int32_t kFramesPerSecond = 44100;
+inline constexpr std::int32_t kChannels = 2;
+inline constexpr int kBitsPerSample = 16;
+inline constexpr int kBytesPerFrame = kChannels * kBitsPerSample / 8;
+
+// An image holds at most this many frames: one period down to 8.82 Hz.
 inline constexpr int kWaveCapacityFrames = 5000;
 inline constexpr int kWaveHeaderBytes = 44;
 
@@ -51,7 +58,7 @@ struct WaveRecord {
   StereoFrame Frames[kWaveCapacityFrames];  // frame i of the format is Frames[i - 1]
 };
 
-static_assert(sizeof(StereoFrame) == 4);
+static_assert(sizeof(StereoFrame) == kBytesPerFrame);
 static_assert(offsetof(WaveRecord, RiffSize) == 4);
 static_assert(offsetof(WaveRecord, WaveTag) == 8);
 static_assert(offsetof(WaveRecord, FmtTag) == 12);

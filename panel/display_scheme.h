@@ -1,6 +1,6 @@
 #pragma once
 // The colours of the frequency display in each state of the panel.
-#include "platform/control.h"
+#include "platform/toolkit/control.h"
 
 struct DisplayScheme {
   Colour displayBack;    // PicFreq's back colour

@@ -1,17 +1,17 @@
 #include "panel/form.h"
 
-#include "engine/number_text.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
-#include "platform/fonts.h"
-#include "platform/keyboard.h"
-#include "platform/system.h"
+#include "engine/number_text.h"
+#include "panel/frequency_range.h"
+#include "platform/toolkit/beep.h"
+#include "platform/toolkit/fonts.h"
+#include "platform/toolkit/keyboard.h"
+#include "platform/toolkit/pending_events.h"
 
 namespace {
-constexpr int kLowestHz = 10;
-constexpr int kHighestHz = 32767;
 constexpr std::int32_t kSteps[5] = {1, 10, 100, 1000, 10000};
 constexpr int kStepLeft[5] = {1320, 1020, 720, 420, 120};  // twips; the step grows to the left
 
@@ -32,7 +32,7 @@ std::unique_ptr<CommandButton> StepButton(Control& parent, bool up, int index) {
 }
 }  // namespace
 
-Form1::Form1(TonePort& tones)
+Form1::Form1(TonePort& tones, UnloadHandler unload)
     : form(2355, 1845),
       PicFreq(form),
       tFreq(PicFreq),
@@ -41,7 +41,8 @@ Form1::Form1(TonePort& tones)
       ckOut(fButtons, "&ON"),
       hsHz(fButtons),
       Timer1(1),
-      tones_(tones) {
+      tones_(tones),
+      unload_(std::move(unload)) {
   form.SetFont(kTahoma);
 
   PicFreq.Place(60, 60, 2235, 585);
@@ -95,6 +96,7 @@ Form1::Form1(TonePort& tones)
   ckOut.onClick = [this] { ckOut_Click(); };
   hsHz.onChange = [this] { hsHz_Change(); };
   Timer1.onTimer = [this] { Timer1_Timer(); };
+  form.onUnload = [this](std::int16_t& cancel) { Form_Unload(cancel); };
   Timer1.SetEnabled(true);
   ckOut.SetFocus();
 }
@@ -234,3 +236,7 @@ void Form1::tFreq_LostFocus() {
 
 void Form1::lHz_Click() { tFreq.SetFocus(); }
 void Form1::PicFreq_Click() { tFreq.SetFocus(); }
+
+void Form1::Form_Unload(std::int16_t& cancel) {
+  if (unload_) unload_(*this, cancel);
+}

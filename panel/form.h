@@ -4,23 +4,28 @@
 // The frequency text in tFreq is the one place that holds the frequency.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "panel/display_scheme.h"
 #include "panel/tone_port.h"
-#include "platform/command_button.h"
-#include "platform/passive_controls.h"
-#include "platform/scroll_bar.h"
-#include "platform/text_box.h"
-#include "platform/timer.h"
-#include "platform/toggle_button.h"
-#include "platform/tool_window.h"
+#include "platform/toolkit/command_button.h"
+#include "platform/toolkit/passive_controls.h"
+#include "platform/toolkit/scroll_bar.h"
+#include "platform/toolkit/text_box.h"
+#include "platform/toolkit/timer.h"
+#include "platform/toolkit/toggle_button.h"
+#include "platform/toolkit/tool_window.h"
 
 class Form1 {
  public:
-  explicit Form1(TonePort& tones);
+  // What unloading the window does before the process ends; start-up
+  // supplies it, and none stores nothing.
+  using UnloadHandler = std::function<void(Form1& form, std::int16_t& cancel)>;
+
+  explicit Form1(TonePort& tones, UnloadHandler unload = {});
 
   // The window and its controls, with their designed settings.
   ToolWindow form;
@@ -37,11 +42,6 @@ class Form1 {
   // The frequency the poll last started; empty until it first does.
   std::optional<std::int32_t> LastFreq;
 
-  // Set by start-up, used by it and by the unload.
-  float PixelTwipsX = 0;
-  float PixelTwipsY = 0;
-  std::string SettingsApp;
-  std::string SettingsSection;
 
   // Output switching and polling.
   void SndEnabled(std::int16_t enabled);  // any non-zero value is true
@@ -64,9 +64,13 @@ class Form1 {
   void lHz_Click();
   void PicFreq_Click();
 
+  // Start-up and shutdown.
+  void Form_Unload(std::int16_t& cancel);
+
  private:
   void Paint(const DisplayScheme& scheme);
   void Step(std::int16_t index, int direction);
 
   TonePort& tones_;
+  UnloadHandler unload_;
 };

@@ -5,51 +5,44 @@
 
 #include "engine/number_text.h"
 #include "panel/form.h"
-#include "platform/locale_numbers.h"
-#include "platform/screen.h"
-#include "platform/settings_store.h"
+#include "panel/frequency_range.h"
+#include "platform/system/locale_numbers.h"
+#include "platform/system/screen.h"
+#include "platform/system/settings_store.h"
 #include "startup/prog_ver.h"
+#include "startup/settings_keys.h"
 
 namespace {
-constexpr double kLowestHz = 10;
-constexpr double kHighestHz = 32767;
-
 // A stored position in pixels; one that is not a number reads as the default.
-double PositionPixels(const std::string& text) { return LocaleNumberValue(text).value_or(32); }
-
-// Where the window was placed from, kept for displays that do not let a
-// client place its window (Wayland): there the stored position stays as it was.
-struct KeptPosition {
-  std::string top;
-  std::string left;
-};
-KeptPosition kept;
+double PositionPixels(const std::string& text) { return LocaleNumberValue(text).value_or(NumericValue(kDefaultPosition)); }
 }  // namespace
 
-void Form_Load(Form1& f, std::string_view commandLine) {
+void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine) {
   const ScreenMetrics screen = PrimaryScreenMetrics();
-  f.PixelTwipsX = screen.twipsPerPixelX;
-  f.PixelTwipsY = screen.twipsPerPixelY;
-  f.SettingsSection = "Tonmesh";
-  f.SettingsApp = "Quarvel";
+  state.PixelTwipsX = screen.twipsPerPixelX;
+  state.PixelTwipsY = screen.twipsPerPixelY;
+  state.SettingsSection = kSettingsSection;
+  state.SettingsApp = kSettingsApp;
   f.form.SetCaption("Quarvel Tonmesh v" + ProgVer());
 
   // Position, in twips, pulled inside the screen by four tests made once each.
-  kept = {GetSetting(f.SettingsApp, f.SettingsSection, "WinTop", "32"),
-          GetSetting(f.SettingsApp, f.SettingsSection, "WinLeft", "32")};
-  double top = PositionPixels(kept.top) * f.PixelTwipsY;
-  double left = PositionPixels(kept.left) * f.PixelTwipsX;
-  const double height = f.form.OuterHeight() * static_cast<double>(f.PixelTwipsY);
-  const double width = f.form.OuterWidth() * static_cast<double>(f.PixelTwipsX);
+  state.keptTop = GetSetting(state.SettingsApp, state.SettingsSection, kWinTopKey, kDefaultPosition);
+  state.keptLeft = GetSetting(state.SettingsApp, state.SettingsSection, kWinLeftKey, kDefaultPosition);
+  double top = PositionPixels(state.keptTop) * state.PixelTwipsY;
+  double left = PositionPixels(state.keptLeft) * state.PixelTwipsX;
+  const double height = f.form.OuterHeight() * static_cast<double>(state.PixelTwipsY);
+  const double width = f.form.OuterWidth() * static_cast<double>(state.PixelTwipsX);
   if (top < 0) top = 0;
   if (left < 0) left = 0;
   if (top + height > screen.heightTwips) top = screen.heightTwips - height;
   if (left + width > screen.widthTwips) left = screen.widthTwips - width;
   if (WindowsCanBePlaced())
-    f.form.Move(static_cast<int>(std::lround(left / f.PixelTwipsX)), static_cast<int>(std::lround(top / f.PixelTwipsY)));
+    f.form.Move(static_cast<int>(std::lround(left / state.PixelTwipsX)),
+                static_cast<int>(std::lround(top / state.PixelTwipsY)));
 
   // The stored frequency, brought into range (not a number reads as 0).
-  double stored = std::nearbyint(NumericValue(GetSetting(f.SettingsApp, f.SettingsSection, "Frequency", "1000")));
+  double stored = std::nearbyint(
+      NumericValue(GetSetting(state.SettingsApp, state.SettingsSection, kFrequencyKey, kDefaultFrequency)));
   if (!(stored >= kLowestHz)) stored = kLowestHz;
   if (stored > kHighestHz) stored = kHighestHz;
   f.tFreq.SetText(PlainNumberText(stored));
@@ -65,17 +58,19 @@ void Form_Load(Form1& f, std::string_view commandLine) {
   f.SndEnabled(-1);
 }
 
-void Form_Unload(Form1& f, std::int16_t& cancel) {
+void Form_Unload(Form1& f, const StartUpState& state, std::int16_t& cancel) {
   cancel = 0;
+  const std::string& app = state.SettingsApp;
+  const std::string& section = state.SettingsSection;
   if (WindowsCanBePlaced()) {
-    const float topTwips = static_cast<float>(f.form.Top()) * f.PixelTwipsY;
-    const float leftTwips = static_cast<float>(f.form.Left()) * f.PixelTwipsX;
-    SaveSetting(f.SettingsApp, f.SettingsSection, "WinTop", LocaleNumberText(topTwips / f.PixelTwipsY));
-    SaveSetting(f.SettingsApp, f.SettingsSection, "WinLeft", LocaleNumberText(leftTwips / f.PixelTwipsX));
+    const float topTwips = static_cast<float>(f.form.Top()) * state.PixelTwipsY;
+    const float leftTwips = static_cast<float>(f.form.Left()) * state.PixelTwipsX;
+    SaveSetting(app, section, kWinTopKey, LocaleNumberText(topTwips / state.PixelTwipsY));
+    SaveSetting(app, section, kWinLeftKey, LocaleNumberText(leftTwips / state.PixelTwipsX));
   } else {
-    SaveSetting(f.SettingsApp, f.SettingsSection, "WinTop", kept.top);
-    SaveSetting(f.SettingsApp, f.SettingsSection, "WinLeft", kept.left);
+    SaveSetting(app, section, kWinTopKey, state.keptTop);
+    SaveSetting(app, section, kWinLeftKey, state.keptLeft);
   }
-  SaveSetting(f.SettingsApp, f.SettingsSection, "Frequency", PlainNumberText(NumericValue(f.tFreq.Text())));
+  SaveSetting(app, section, kFrequencyKey, PlainNumberText(NumericValue(f.tFreq.Text())));
   FlushSettings();
 }

@@ -2,13 +2,26 @@
 // The window's load and unload: restoring and storing the window position and
 // the frequency, the caption, and taking a frequency from the command line.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class Form1;
 
+// What the load finds out and the unload needs again.
+struct StartUpState {
+  float PixelTwipsX = 0;
+  float PixelTwipsY = 0;
+  std::string SettingsApp;
+  std::string SettingsSection;
+  // The stored position as it was read. Where a client cannot place its own
+  // window (Wayland) it is neither applied nor overwritten, but kept.
+  std::string keptTop;
+  std::string keptLeft;
+};
+
 // Runs once, before the window is first shown. commandLine is every argument
 // after the program's name, joined by single spaces.
-void Form_Load(Form1& f, std::string_view commandLine);
+void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine);
 
 // Stores the position and the frequency; the toolkit then ends the process.
-void Form_Unload(Form1& f, std::int16_t& cancel);
+void Form_Unload(Form1& f, const StartUpState& state, std::int16_t& cancel);

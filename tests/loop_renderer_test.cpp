@@ -1,5 +1,5 @@
 // The audio thread's rendering and hand-over, without a server.
-#include "platform/loop_renderer.h"
+#include "platform/sound/loop_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/sine_wave.h"
-#include "platform/image_mailbox.h"
+#include "platform/sound/image_mailbox.h"
 
 namespace {
 

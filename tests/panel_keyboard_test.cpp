@@ -1,6 +1,6 @@
 // Keyboard and focus: key preview, the window's shortcuts, the box's keys, and
 // the clicks that put the focus into the box, on the real window.
-#include "platform/process.h"
+#include "platform/system/process.h"
 #include "tests/support/panel_fixture.h"
 
 namespace {

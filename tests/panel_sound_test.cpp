@@ -8,7 +8,7 @@
 
 #include "engine/tone.h"
 #include "panel/form.h"
-#include "platform/pulse_sound_service.h"
+#include "platform/sound/pulse_sound_service.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
 

@@ -1,5 +1,5 @@
 // The sound service against a real PulseAudio daemon, checked at its sink.
-#include "platform/pulse_sound_service.h"
+#include "platform/sound/pulse_sound_service.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "panel/form.h"
-#include "platform/process.h"
-#include "platform/screen.h"
-#include "platform/settings_store.h"
+#include "platform/system/process.h"
+#include "platform/system/screen.h"
+#include "platform/system/settings_store.h"
 #include "startup/prog_ver.h"
 #include "tests/support/recording_tones.h"
 #include "tests/support/temp_config.h"
@@ -33,14 +33,15 @@ class StartUpTest : public testing::Test {
   Form1& Start(const std::string& ini, const std::string& commandLine) {
     if (!ini.empty()) config.Write("[Tonmesh]\n" + ini);
     FlushSettings();  // forget any store opened by an earlier case
-    panel = std::make_unique<Form1>(tones);
-    panel->form.onUnload = [this](std::int16_t& cancel) { Form_Unload(*panel, cancel); };
-    Form_Load(*panel, commandLine);
+    panel = std::make_unique<Form1>(
+        tones, [this](Form1& f, std::int16_t& cancel) { Form_Unload(f, state, cancel); });
+    Form_Load(*panel, state, commandLine);
     return *panel;
   }
 
   TempConfig config;
   RecordingTones tones;
+  StartUpState state;
   std::unique_ptr<Form1> panel;
 };
 
@@ -55,9 +56,9 @@ TEST_F(StartUpTest, FirstRunPlacesTheWindowAt32ShowsTheCaptionAnd1000InStandby) 
   EXPECT_EQ(f.PicFreq.BackColour(), Standby.displayBack);
   EXPECT_TRUE(f.Timer1.Enabled());
   EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop"}));
-  EXPECT_EQ(f.SettingsApp, "Quarvel");
-  EXPECT_EQ(f.SettingsSection, "Tonmesh");
-  EXPECT_FLOAT_EQ(f.PixelTwipsX, 1440.0f / 96);
+  EXPECT_EQ(state.SettingsApp, "Quarvel");
+  EXPECT_EQ(state.SettingsSection, "Tonmesh");
+  EXPECT_FLOAT_EQ(state.PixelTwipsX, 1440.0f / 96);
 }
 
 struct Begin {

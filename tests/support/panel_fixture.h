@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "panel/form.h"
-#include "platform/system.h"
+#include "platform/toolkit/beep.h"
 #include "tests/support/recording_tones.h"
 
 class PanelTest : public testing::Test {

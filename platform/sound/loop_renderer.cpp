@@ -1,0 +1,65 @@
+#include "platform/sound/loop_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+const LoopImage kSilence{};
+}
+
+LoopRenderer::LoopRenderer() : from_(&kSilence), to_(&kSilence) {
+  for (int k = 0; k < kFadeFrames; ++k)
+    fadeIn_[k] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / kFadeFrames));
+}
+
+void LoopRenderer::Restart(const LoopImage* image, std::int64_t at) {
+  from_ = &kSilence;
+  fromAnchor_ = 0;
+  to_ = image;
+  fadeStart_ = at;
+}
+
+void LoopRenderer::Retarget(const LoopImage* image, std::int64_t at) {
+  from_ = to_;
+  fromAnchor_ = fadeStart_;
+  to_ = image;
+  fadeStart_ = at;
+}
+
+std::int16_t LoopRenderer::SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel) {
+  if (image->IsSilence()) return 0;
+  std::int64_t k = (pos - anchor) % image->frames;
+  if (k < 0) k += image->frames;
+  return image->samples[2 * k + channel];
+}
+
+void LoopRenderer::Render(std::int64_t from, std::int16_t* out, std::int64_t frames) const {
+  std::int64_t i = 0;
+  // Before and during a fade, frame by frame.
+  for (; i < frames && from + i < fadeStart_ + kFadeFrames; ++i) {
+    const std::int64_t pos = from + i;
+    for (int ch = 0; ch < 2; ++ch) {
+      const std::int16_t old = SampleOf(from_, fromAnchor_, pos, ch);
+      if (pos < fadeStart_) {
+        out[2 * i + ch] = old;
+      } else {
+        const float w = fadeIn_[pos - fadeStart_];
+        out[2 * i + ch] = static_cast<std::int16_t>(std::lrint((1.0f - w) * old + w * SampleOf(to_, fadeStart_, pos, ch)));
+      }
+    }
+  }
+  // After it, whole runs of the loop.
+  if (i == frames) return;
+  if (to_->IsSilence()) {
+    std::memset(out + 2 * i, 0, static_cast<std::size_t>(frames - i) * 2 * sizeof(std::int16_t));
+    return;
+  }
+  std::int64_t k = (from + i - fadeStart_) % to_->frames;
+  while (i < frames) {
+    const std::int64_t run = std::min(frames - i, to_->frames - k);
+    std::memcpy(out + 2 * i, to_->samples + 2 * k, static_cast<std::size_t>(run) * 2 * sizeof(std::int16_t));
+    i += run;
+    k = 0;
+  }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The samples a looped sound stream carries, as a function of the absolute
+// frame position in the stream. Position-based so that any stretch can be
+// rendered again (overwriting what the server has queued) and still join the
+// stretch before it sample for sample.
+#include <cstdint>
+
+#include "platform/sound/loop_image.h"
+
+class LoopRenderer {
+ public:
+  static constexpr int kFadeFrames = kFramesPerSecond / 200;  // 5 ms
+
+  LoopRenderer();
+
+  // Starts over at position 0 with silence, fading in to `image` at `at`.
+  void Restart(const LoopImage* image, std::int64_t at);
+  // From position `at` on, fades from the current sound to `image`, which
+  // starts at its first frame there. `at` must not lie before FadeEnd().
+  void Retarget(const LoopImage* image, std::int64_t at);
+
+  // Writes `frames` interleaved stereo frames starting at position `from`.
+  void Render(std::int64_t from, std::int16_t* out, std::int64_t frames) const;
+
+  std::int64_t FadeEnd() const { return fadeStart_ + kFadeFrames; }
+  const LoopImage* Target() const { return to_; }
+
+ private:
+  static std::int16_t SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel);
+
+  float fadeIn_[kFadeFrames];  // raised cosine, 0 to 1
+  const LoopImage* from_;
+  const LoopImage* to_;
+  std::int64_t fromAnchor_ = 0;
+  std::int64_t fadeStart_ = 0;  // the new sound's first frame sits here
+};

@@ -1,0 +1,321 @@
+#include "platform/sound/pulse_sound_service.h"
+
+#include <pulse/pulseaudio.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "engine/wave_image.h"
+
+namespace {
+constexpr pa_usec_t kServerBufferUsec = 100 * PA_USEC_PER_MSEC;  // rides out a busy machine
+// The sink takes from the queue in blocks of up to 10 ms; starting a change
+// one block past its read position keeps it from having to take back frames.
+constexpr std::int64_t kRewriteAheadFrames = 441;
+constexpr std::int64_t kLeadInFrames = 882;  // a new stream starts with 20 ms of silence
+constexpr pa_usec_t kSettleUsec = 1 * PA_USEC_PER_MSEC;  // lets a stop and the play after it arrive as one
+constexpr pa_usec_t kHousekeepingUsec = 500 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kConnectTimeoutUsec = 1500 * PA_USEC_PER_MSEC;
+constexpr std::int64_t kCorkAfterSilentFrames = kFramesPerSecond;
+
+static_assert(kBitsPerSample == 16, "the stream carries s16le");
+const pa_sample_spec kSpec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kFramesPerSecond), kChannels};
+
+timeval After(pa_usec_t usec) {
+  timeval tv;
+  pa_gettimeofday(&tv);
+  pa_timeval_add(&tv, usec);
+  return tv;
+}
+
+PulseSoundService* Self(void* p) { return static_cast<PulseSoundService*>(p); }
+
+}  // namespace
+
+PulseSoundService::PulseSoundService() = default;
+
+PulseSoundService::~PulseSoundService() {
+  if (!threadStarted_) return;
+  pa_threaded_mainloop_lock(mainloop_);
+  DropConnection();
+  api_->io_free(wakeEvent_);
+  api_->time_free(settleTimer_);
+  api_->time_free(housekeeping_);
+  api_->time_free(connectTimeout_);
+  pa_threaded_mainloop_unlock(mainloop_);
+  pa_threaded_mainloop_stop(mainloop_);
+  pa_threaded_mainloop_free(mainloop_);
+  close(wakeFd_);
+}
+
+std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags) noexcept {
+  LoopImage& slot = mailbox_.WriterSlot();
+  bool playable = sound != nullptr && (flags & SND_MEMORY) && (flags & SND_LOOP) && ReadLoopImage(sound, slot);
+  if (!playable) slot.frames = 0;  // a stop, or an image we cannot play: silence
+  if (!threadStarted_) {
+    if (!playable) return 0;
+    StartThread();
+    if (!threadStarted_) return 0;
+  }
+  mailbox_.Publish();
+  Wake();
+  if (!playable) return sound == nullptr ? 1 : 0;
+
+  if (link_.load() == Link::Idle) {
+    pa_threaded_mainloop_lock(mainloop_);
+    ConnectLocked();
+    pa_threaded_mainloop_unlock(mainloop_);
+  }
+  return link_.load() == Link::Idle ? 0 : 1;
+}
+
+void PulseSoundService::StartThread() {
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd_ < 0) return;
+  mainloop_ = pa_threaded_mainloop_new();
+  if (mainloop_ == nullptr) return;
+  pa_threaded_mainloop_set_name(mainloop_, "tonmesh-audio");
+  api_ = pa_threaded_mainloop_get_api(mainloop_);
+  wakeEvent_ = api_->io_new(api_, wakeFd_, PA_IO_EVENT_INPUT, OnWakeFd, this);
+  settleTimer_ = api_->time_new(api_, nullptr, OnSettleTimer, this);
+  connectTimeout_ = api_->time_new(api_, nullptr, OnConnectTimeout, this);
+  timeval first = After(kHousekeepingUsec);
+  housekeeping_ = api_->time_new(api_, &first, OnHousekeeping, this);
+  if (pa_threaded_mainloop_start(mainloop_) < 0) return;
+  threadStarted_ = true;
+}
+
+void PulseSoundService::Wake() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);  // full only if already signalled
+}
+
+bool PulseSoundService::ConnectLocked() {
+  if (link_.load() != Link::Idle) return true;
+  context_ = pa_context_new(api_, "Quarvel Tonmesh");
+  if (context_ == nullptr) return false;
+  pa_context_set_state_callback(context_, OnContextState, this);
+  link_ = Link::Connecting;
+  // A refused or missing server fails inside this call, so the caller knows at once.
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    DropConnection();
+    return false;
+  }
+  if (link_.load() == Link::Connecting) {
+    timeval deadline = After(kConnectTimeoutUsec);
+    api_->time_restart(connectTimeout_, &deadline);
+  }
+  return link_.load() != Link::Idle;
+}
+
+void PulseSoundService::DropConnection() {
+  if (stream_ != nullptr) {
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+  }
+  if (context_ != nullptr) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+  }
+  api_->time_restart(connectTimeout_, nullptr);
+  corked_ = false;
+  timingRequested_ = false;
+  link_ = Link::Idle;
+}
+
+void PulseSoundService::CreateStream() {
+  stream_ = pa_stream_new(context_, "Tone", &kSpec, nullptr);
+  if (stream_ == nullptr) return DropConnection();
+  pa_stream_set_state_callback(stream_, OnStreamState, this);
+  pa_stream_set_write_callback(stream_, OnWriteRequest, this);
+  pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
+
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &kSpec));
+  attr.prebuf = static_cast<std::uint32_t>(-1);
+  attr.minreq = static_cast<std::uint32_t>(-1);
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                              PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
+  HoldNewestForNextStream();
+  corked_ = mailbox_.Current().IsSilence();
+  if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
+  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) DropConnection();
+}
+
+void PulseSoundService::SetCorked(bool corked) {
+  pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
+  if (op != nullptr) pa_operation_unref(op);
+  corked_ = corked;
+}
+
+// Nothing is playing: remember the newest sound for when a stream is up, and
+// let go of slots the renderer no longer needs.
+void PulseSoundService::HoldNewestForNextStream() {
+  mailbox_.TakeFresh();
+  renderer_.Restart(&mailbox_.Current(), kLeadInFrames);
+}
+
+void PulseSoundService::TakeNewTarget() {
+  if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+    HoldNewestForNextStream();
+    if (!mailbox_.Current().IsSilence() && link_.load() == Link::Idle) ConnectLocked();
+    return;
+  }
+  // Overwrite with fresh timing, so the new sound starts just ahead of what plays.
+  if (!timingRequested_) {
+    pa_operation* op = pa_stream_update_timing_info(stream_, OnTimingUpdate, this);
+    if (op == nullptr) return OverwriteQueue();
+    pa_operation_unref(op);
+    timingRequested_ = true;
+  }
+}
+
+void PulseSoundService::OverwriteQueue() {
+  // The old fade must be in the queue in full before its first sound is let go.
+  if (writeFrame_ < renderer_.FadeEnd()) {
+    WriteFrames(writeFrame_, renderer_.FadeEnd() - writeFrame_);
+  }
+  const LoopImage* fresh = mailbox_.TakeFresh();
+  if (fresh == nullptr) return;
+  if (fresh->SameSoundAs(*renderer_.Target())) {
+    mailbox_.UndoTake();  // a stop and a play of the same sound: nothing to hear
+    return;
+  }
+  // Just past what the sink has already taken: the queue is replaced from
+  // there, without asking the sink to take back what it rendered.
+  std::int64_t at = writeFrame_;
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  if (timing != nullptr && !timing->read_index_corrupt) {
+    at = timing->read_index / kBytesPerFrame + kRewriteAheadFrames;
+  }
+  at = std::clamp(at, renderer_.FadeEnd(), writeFrame_);
+  renderer_.Retarget(fresh, at);
+  const std::int64_t end = std::max(writeFrame_, at + LoopRenderer::kFadeFrames);
+  WriteFrames(at, end - at);
+
+  if (fresh->IsSilence()) {
+    silentSince_ = at + LoopRenderer::kFadeFrames;
+  } else {
+    silentSince_ = -1;
+    if (corked_) SetCorked(false);
+  }
+}
+
+// Renders [at, at + frames) into the server's queue. A write that does not
+// continue at our write position seeks there, replacing what was queued.
+void PulseSoundService::WriteFrames(std::int64_t at, std::int64_t frames) {
+  pa_seek_mode_t mode = at == writeFrame_ ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE;
+  std::int64_t offset = mode == PA_SEEK_ABSOLUTE ? at * kBytesPerFrame : 0;
+  while (frames > 0) {
+    std::size_t bytes = static_cast<std::size_t>(frames * kBytesPerFrame);
+    void* buffer = nullptr;
+    if (pa_stream_begin_write(stream_, &buffer, &bytes) < 0 || buffer == nullptr) return;
+    bytes -= bytes % kBytesPerFrame;
+    if (bytes == 0) {
+      pa_stream_cancel_write(stream_);
+      return;
+    }
+    const auto chunk = static_cast<std::int64_t>(bytes / kBytesPerFrame);
+    renderer_.Render(at, static_cast<std::int16_t*>(buffer), chunk);
+    if (pa_stream_write(stream_, buffer, bytes, nullptr, offset, mode) < 0) return;
+    at += chunk;
+    frames -= chunk;
+    writeFrame_ = at;
+    mode = PA_SEEK_RELATIVE;
+    offset = 0;
+  }
+}
+
+void PulseSoundService::OnContextState(pa_context* c, void* self) {
+  PulseSoundService& s = *Self(self);
+  switch (pa_context_get_state(c)) {
+    case PA_CONTEXT_READY:
+      s.api_->time_restart(s.connectTimeout_, nullptr);
+      s.link_ = Link::Ready;
+      s.CreateStream();
+      break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+      s.DropConnection();
+      break;
+    default:
+      break;
+  }
+}
+
+void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {
+  PulseSoundService& s = *Self(self);
+  switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+      s.writeFrame_ = 0;
+      s.renderer_.Restart(&s.mailbox_.Current(), kLeadInFrames);
+      s.silentSince_ = s.mailbox_.Current().IsSilence() ? 0 : -1;
+      break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+      s.DropConnection();
+      break;
+    default:
+      break;
+  }
+}
+
+// The audio callback: renders the loop; never allocates, locks or logs.
+void PulseSoundService::OnWriteRequest(pa_stream*, std::size_t bytes, void* self) {
+  PulseSoundService& s = *Self(self);
+  s.WriteFrames(s.writeFrame_, static_cast<std::int64_t>(bytes / kBytesPerFrame));
+}
+
+void PulseSoundService::OnUnderflow(pa_stream*, void* self) {
+  Self(self)->underruns_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PulseSoundService::OnTimingUpdate(pa_stream*, int, void* self) {
+  PulseSoundService& s = *Self(self);
+  s.timingRequested_ = false;
+  if (s.stream_ != nullptr) s.OverwriteQueue();
+}
+
+void PulseSoundService::OnWakeFd(pa_mainloop_api* api, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+  std::uint64_t count;
+  [[maybe_unused]] ssize_t n = read(fd, &count, sizeof count);
+  timeval soon = After(kSettleUsec);
+  api->time_restart(Self(self)->settleTimer_, &soon);
+}
+
+void PulseSoundService::OnSettleTimer(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
+  api->time_restart(e, nullptr);
+  Self(self)->TakeNewTarget();
+}
+
+void PulseSoundService::OnHousekeeping(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
+  PulseSoundService& s = *Self(self);
+  const bool wantSound = !s.mailbox_.Current().IsSilence();
+  if (s.link_.load() == Link::Idle && wantSound) {
+    s.ConnectLocked();  // the server went away: keep looking while a tone is wanted
+  } else if (s.stream_ != nullptr && !s.corked_ && s.silentSince_ >= 0 &&
+             pa_stream_get_state(s.stream_) == PA_STREAM_READY) {
+    pa_usec_t played = 0;
+    if (pa_stream_get_time(s.stream_, &played) == 0 &&
+        static_cast<std::int64_t>(played * kFramesPerSecond / PA_USEC_PER_SEC) > s.silentSince_ + kCorkAfterSilentFrames) {
+      s.SetCorked(true);
+    }
+  }
+  timeval next = After(kHousekeepingUsec);
+  api->time_restart(e, &next);
+}
+
+void PulseSoundService::OnConnectTimeout(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
+  api->time_restart(e, nullptr);
+  PulseSoundService& s = *Self(self);
+  if (s.link_.load() == Link::Connecting) s.DropConnection();
+}

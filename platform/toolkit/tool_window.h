@@ -1,0 +1,44 @@
+#pragma once
+// A fixed-size tool window with only a close button. With key preview on, its
+// key handler sees each character key before the control that has the focus.
+// Closing it, by its close button or by Close(), runs the unload handler and
+// then ends the process: control never comes back.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/toolkit/control.h"
+
+class ToolWindow : public Control {
+ public:
+  ToolWindow(int clientWidth, int clientHeight);  // twips
+  ~ToolWindow() override;
+
+  void SetCaption(std::string_view caption);
+  std::string Caption() const;
+  void SetIconFile(std::string_view path);
+
+  // Position of the outer frame on the screen, in pixels.
+  int Left() const;
+  int Top() const;
+  void Move(int left, int top);
+  // Outer size, frame and caption included, in pixels.
+  int OuterWidth() const;
+  int OuterHeight() const;
+
+  void SetKeyPreview(bool on);
+  bool KeyPreview() const;
+
+  void Show();
+  [[noreturn]] void Close();
+
+  std::function<void(std::int16_t& code)> onKeyPress;  // the code is only read
+  std::function<void(std::int16_t& cancel)> onUnload;
+
+ private:
+  class Window;
+  class PreviewFilter;
+  Window* window_;
+  PreviewFilter* filter_;
+  bool keyPreview_ = true;
+};
