@@ -126,4 +126,61 @@ TEST_F(SwitchingTest, ATickWhileTheToggleIsOffDoesNothing) {
   EXPECT_FALSE(panel->LastFreq.has_value());
 }
 
+// The poll sleeps while nothing happens and wakes on the next event.
+class SleepingPollTest : public SwitchingTest {
+ protected:
+  void SetUp() override {
+    SwitchingTest::SetUp();
+    auto poll = panel->Timer1.onTimer;
+    panel->Timer1.onTimer = [this, poll] {
+      ++ticks;
+      poll();
+    };
+  }
+  int ticks = 0;
+};
+
+TEST_F(SleepingPollTest, NoTickRunsWhileNothingHappensInStandbyOrWhileSounding) {
+  struct Case {
+    const char* name;
+    int toggle;
+  };
+  for (const Case c : {Case{"standby", 0}, Case{"sounding", 1}}) {
+    SCOPED_TRACE(c.name);
+    ToggleQuietly(c.toggle);
+    panel->SndEnabled(-1);
+    ASSERT_TRUE(WaitFor([&] { return !panel->Timer1.Awake(); }));
+    EXPECT_TRUE(panel->Timer1.Enabled()) << "asleep is still enabled";
+    ticks = 0;
+    tones.Take();
+    Idle(300);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(tones.Take().empty());
+  }
+}
+
+TEST_F(SleepingPollTest, AStepWakesThePollWhichRetunesAtItsNextTick) {
+  ASSERT_TRUE(SoundingAt1000());
+  ASSERT_TRUE(WaitFor([&] { return !panel->Timer1.Awake(); }));
+  tones.Take();
+  ticks = 0;
+  Click(*panel->cHzUp[2]);
+  // Armed at once for one interval: the retune comes at the very next tick.
+  ASSERT_TRUE(panel->Timer1.Awake());
+  EXPECT_EQ(ticks, 0);
+  ASSERT_TRUE(WaitFor([&] { return ticks > 0; }));
+  EXPECT_EQ(tones.Take(), (Calls{"stop", "play 1100"}));
+  EXPECT_EQ(panel->LastFreq, 1100);
+  ASSERT_TRUE(WaitFor([&] { return !panel->Timer1.Awake(); })) << "asleep again once settled";
+}
+
+TEST_F(SleepingPollTest, ADisabledPollStaysDisabledWhenSomethingHappens) {
+  panel->SndEnabled(0);
+  Click(*panel->cHzUp[2]);
+  Idle(20);
+  EXPECT_FALSE(panel->Timer1.Awake());
+  EXPECT_FALSE(panel->Timer1.Enabled());
+  EXPECT_EQ(ticks, 0);
+}
+
 }  // namespace

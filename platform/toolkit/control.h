@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/toolkit/activity.h"
 #include "platform/toolkit/look.h"
 
 class QWidget;
@@ -64,6 +65,7 @@ class Control {
   template <typename Derived, typename... Args>
   static std::function<void(Args...)> HandlerOf(Derived& control, std::function<void(Args...)> Derived::*handler) {
     return [owner = Owner<Derived>(control), handler](Args... args) {
+      NoteActivity();
       if (Derived* self = owner.Get(); self != nullptr && self->*handler) (self->*handler)(args...);
     };
   }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "platform/toolkit/activity.h"
 #include "platform/toolkit/key_codes.h"
 
 class TextBox::Edit : public QLineEdit {
@@ -65,6 +66,7 @@ void TextBox::SetText(std::string_view text) {
     edit_->setText(next);
     edit_->setCursorPosition(0);
   }
+  NoteActivity();
   if (onChange) onChange();
 }
 

@@ -1,6 +1,12 @@
 #pragma once
 // A timer whose ticks are events on the event thread. Intervals as short as
 // 1 ms are kept as closely as the system allows.
+//
+// A tick whose handler can only find something to do after something has
+// happened in the window (see activity.h) costs nothing while nothing does:
+// once a tick has passed with nothing happening before or during it, the
+// timer stops firing, and it fires again one interval after the next event
+// is handled. Enabled() keeps reporting what SetEnabled was last given.
 #include <functional>
 #include <memory>
 
@@ -10,10 +16,23 @@ class Timer {
  public:
   explicit Timer(int intervalMs);
   ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
   void SetEnabled(bool enabled);
   bool Enabled() const;
+  // Whether ticks are being delivered now, rather than waiting for activity.
+  bool Awake() const;
   std::function<void()> onTimer;
 
  private:
+  void Tick();
+  void Stir();
+
   std::unique_ptr<QTimer> timer_;
+  int watchId_ = 0;
+  bool enabled_ = false;
+  // Activity seen since the last tick began; a tick that starts and ends with
+  // none lets the timer sleep.
+  long stirred_ = 0;
 };
