@@ -2,6 +2,30 @@
 // Form1: the program's only window. A coloured display of the frequency with
 // its unit, five pairs of step buttons, the ON/OFF toggle and a scroll bar.
 // The frequency text in tFreq is the one place that holds the frequency.
+//
+// Handler chains. A write by the program raises the written control's handler
+// at once, inside the write, and only when the value really changes, so
+// handlers run inside one another:
+//
+//   tFreq.SetText   -> tFreq_Change, whose own write of the cleaned text runs
+//                      a nested tFreq_Change that finds the text clean and
+//                      writes the same text: nothing more is raised. A space
+//                      or O in the text also runs ChkFreq and flips ckOut.
+//   hsHz.SetValue   -> hsHz_Change -> tFreq.SetText -> (as above)
+//   cHzUp/cHzDn     -> Step -> hsHz.SetValue -> (as above); Step's own
+//                      tFreq.SetText then finds the same text and ends it.
+//   ckOut.SetValue  -> ckOut_Click -> SndEnabled (paints, starts or stops the
+//                      tone, enables Timer1).
+//   ChkFreq         -> tFreq.SetText -> (as above), then SndEnabled(-1).
+//   focus to tFreq  -> tFreq_GotFocus (selects all, key preview off);
+//   focus leaves    -> tFreq_LostFocus -> ChkFreq -> (as above).
+//   Form_KeyPress   -> a digit or Backspace: focus to tFreq, then the key
+//                      again into the box -> tFreq_KeyPress -> SndEnabled(0);
+//                      O: ckOut.SetValue -> ckOut_Click; Esc: form.Close.
+//   form.Close      -> Form_Unload -> the process ends: nothing returns.
+//   Timer1_Timer    -> StopSound and PlayTone on a new frequency, then lets
+//                      pending events run, so any chain above may run nested
+//                      inside a tick.
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -31,6 +31,7 @@ class SwitchingTest : public PanelTest {
 
 TEST_F(SwitchingTest, SndEnabledPaintsTheSchemeAndCallsTheEngine) {
   struct Case {
+    const char* name;
     int toggle;
     std::int16_t flag;
     const DisplayScheme* scheme;
@@ -38,17 +39,17 @@ TEST_F(SwitchingTest, SndEnabledPaintsTheSchemeAndCallsTheEngine) {
     Calls calls;
   };
   const Case cases[] = {
-      {0, 0, &Editing, false, {"stop"}},
-      {1, 0, &Editing, false, {"stop"}},
-      {0, -1, &Standby, true, {"stop"}},
-      {0, 5, &Standby, true, {"stop"}},  // any non-zero flag is true
-      {1, -1, &Sounding, true, {"stop", "play 1000"}},
+      {"withdrawn with the toggle off", 0, 0, &Editing, false, {"stop"}},
+      {"withdrawn with the toggle on", 1, 0, &Editing, false, {"stop"}},
+      {"enabled with the toggle off", 0, -1, &Standby, true, {"stop"}},
+      {"any non-zero flag is true", 0, 5, &Standby, true, {"stop"}},
+      {"enabled with the toggle on", 1, -1, &Sounding, true, {"stop", "play 1000"}},
   };
   for (const Case& c : cases) {
     ToggleQuietly(c.toggle);
     panel->LastFreq.reset();
     panel->SndEnabled(c.flag);
-    SCOPED_TRACE(testing::Message() << "toggle " << c.toggle << ", flag " << c.flag);
+    SCOPED_TRACE(c.name);
     ExpectScheme(*panel, *c.scheme);
     EXPECT_EQ(panel->Timer1.Enabled(), c.timer);
     EXPECT_EQ(tones.Take(), c.calls);

@@ -7,28 +7,20 @@
 #include <memory>
 
 #include "panel/form.h"
-#include "platform/system/process.h"
 #include "platform/system/screen.h"
 #include "platform/system/settings_store.h"
 #include "startup/prog_ver.h"
+#include "tests/support/process_ending.h"
 #include "tests/support/recording_tones.h"
 #include "tests/support/temp_config.h"
 
 namespace {
 
-struct ProcessEnded {
-  int status;
-};
-
 class StartUpTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ReplaceProcessEnding([](int status) { throw ProcessEnded{status}; });
-  }
   void TearDown() override {
     panel.reset();
     FlushSettings();
-    ReplaceProcessEnding(nullptr);
   }
   Form1& Start(const std::string& ini, const std::string& commandLine) {
     if (!ini.empty()) config.Write("[Tonmesh]\n" + ini);
@@ -39,6 +31,7 @@ class StartUpTest : public testing::Test {
     return *panel;
   }
 
+  CatchProcessEnding ending;
   TempConfig config;
   RecordingTones tones;
   StartUpState state;
@@ -62,6 +55,7 @@ TEST_F(StartUpTest, FirstRunPlacesTheWindowAt32ShowsTheCaptionAnd1000InStandby) 
 }
 
 struct Begin {
+  const char* name;
   const char* storedFrequency;  // nullptr: no entry
   const char* commandLine;
   const char* text;
@@ -70,17 +64,28 @@ struct Begin {
 
 TEST_F(StartUpTest, StoredAndCommandLineFrequencies) {
   const Begin cases[] = {
-      {"5", "", "10", 0},          {"99999", "", "32767", 0},     {"abc", "", "10", 0},
-      {"440.5", "", "440", 0},     {"441.5", "", "442", 0},       {"1e20", "", "32767", 0},
-      {"-1e20", "", "10", 0},      {nullptr, "2000", "2000", 1},  {"500", "10", "500", 0},
-      {"500", "32767", "500", 0},  {nullptr, "11", "11", 1},      {nullptr, "32766", "32766", 1},
-      {nullptr, "1e4", "10000", 1}, {nullptr, "440 Hz", "440", 1}, {"500", "440 880", "500", 0},
-      {nullptr, "440.5", "440", 1}, {nullptr, "441.5", "442", 1}, {"500", "1e400", "500", 0},
-      {"500", "abc", "500", 0},
+      {"stored below the range is raised", "5", "", "10", 0},
+      {"stored above the range is lowered", "99999", "", "32767", 0},
+      {"stored text that is no number reads as 0", "abc", "", "10", 0},
+      {"stored half rounds to even, down", "440.5", "", "440", 0},
+      {"stored half rounds to even, up", "441.5", "", "442", 0},
+      {"stored huge number", "1e20", "", "32767", 0},
+      {"stored huge negative number", "-1e20", "", "10", 0},
+      {"command line plays at once", nullptr, "2000", "2000", 1},
+      {"command line at the bottom end is refused", "500", "10", "500", 0},
+      {"command line at the top end is refused", "500", "32767", "500", 0},
+      {"command line just above the bottom", nullptr, "11", "11", 1},
+      {"command line just below the top", nullptr, "32766", "32766", 1},
+      {"command line with an exponent", nullptr, "1e4", "10000", 1},
+      {"command line with a unit after the number", nullptr, "440 Hz", "440", 1},
+      {"two arguments join into one number", "500", "440 880", "500", 0},
+      {"command line half rounds to even, down", nullptr, "440.5", "440", 1},
+      {"command line half rounds to even, up", nullptr, "441.5", "442", 1},
+      {"command line beyond a double", "500", "1e400", "500", 0},
+      {"command line that is no number", "500", "abc", "500", 0},
   };
   for (const Begin& c : cases) {
-    SCOPED_TRACE(testing::Message() << "stored " << (c.storedFrequency ? c.storedFrequency : "-") << ", command line \""
-                                    << c.commandLine << '"');
+    SCOPED_TRACE(c.name);
     Form1& f = Start(c.storedFrequency ? std::string("Frequency=") + c.storedFrequency + "\n" : "[x]\n", c.commandLine);
     EXPECT_EQ(f.tFreq.Text(), c.text);
     EXPECT_EQ(std::to_string(f.hsHz.Value()), c.text);

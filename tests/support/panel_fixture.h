@@ -13,6 +13,7 @@
 
 #include "panel/form.h"
 #include "platform/toolkit/beep.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/recording_tones.h"
 
 class PanelTest : public testing::Test {
@@ -39,12 +40,7 @@ class PanelTest : public testing::Test {
 
   // Waits, letting events and timer ticks run, until `done` holds.
   static bool WaitFor(const std::function<bool()>& done, int ms = 2000) { return QTest::qWaitFor(done, ms); }
-  // Lets ticks run for a while (qWait starves a 1 ms timer less than sleep would).
-  static void Idle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
+  static void Idle(int ms) { RunEventsFor(ms); }
 
   Colour DisplayBack() const { return panel->PicFreq.BackColour(); }
 

@@ -1,0 +1,12 @@
+#pragma once
+// Letting the application's events and timer ticks run for a while, as the
+// real event loop would (a sleep would starve a 1 ms timer).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+inline void RunEventsFor(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}

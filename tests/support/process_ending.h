@@ -1,0 +1,19 @@
+#pragma once
+// Catching the end of the process: while one of these lives, ending the
+// process throws ProcessEnded instead, so a test can see that it would have
+// ended, and with which status, and go on.
+#include "platform/system/process.h"
+
+struct ProcessEnded {
+  int status;
+};
+
+class CatchProcessEnding {
+ public:
+  CatchProcessEnding() {
+    ReplaceProcessEnding([](int status) { throw ProcessEnded{status}; });
+  }
+  ~CatchProcessEnding() { ReplaceProcessEnding(nullptr); }
+  CatchProcessEnding(const CatchProcessEnding&) = delete;
+  CatchProcessEnding& operator=(const CatchProcessEnding&) = delete;
+};
