@@ -28,6 +28,8 @@ std::unique_ptr<CommandButton> StepButton(Control& parent, bool up, int index) {
   button->Place(kStepLeft[index], up ? 210 : 480, 285, 255);
   button->SetFont(marlett ? kArrowFont : Font{"Tahoma", 7});
   button->SetToolTip(StepTip(up ? '+' : '-', kSteps[index]));
+  // Read out as its step, not as the glyph that draws the arrow.
+  button->SetAccessibleName((up ? "Up " : "Down ") + std::to_string(kSteps[index]) + " Hz");
   return button;
 }
 }  // namespace
@@ -56,10 +58,12 @@ Form1::Form1(TonePort& tones, UnloadHandler unload)
   tFreq.SetMaxLength(5);
   tFreq.SetFont({"Tahoma", 24, true});
   tFreq.SetToolTip(" Frequency ");
+  tFreq.SetAccessibleName("Frequency");
 
   lHz.Place(1620, 60, 465, 435);
   lHz.SetFont({"Tahoma", 18, true});
   lHz.FitToCaption();
+  lHz.SetBuddy(tFreq);
 
   fButtons.Place(60, 630, 2235, 1155);
   fButtons.SetFont(kSansSerif);
@@ -67,8 +71,10 @@ Form1::Form1(TonePort& tones, UnloadHandler unload)
   ckOut.Place(1680, 210, 405, 525);
   ckOut.SetFont({"Tahoma", 8.25, true});
   ckOut.SetToolTip(" ON / OFF ");
+  ckOut.SetAccessibleName("Sound on/off");
 
   hsHz.Place(120, 810, 1965, 225);
+  hsHz.SetAccessibleName("Frequency");
   hsHz.SetRange(kLowestHz, kHighestHz);
   hsHz.SetSmallChange(1);
   hsHz.SetLargeChange(100);

@@ -20,7 +20,10 @@ void Control::SetFont(const Font& font) { widget_->setFont(QtFont(font)); }
 
 void Control::SetToolTip(std::string_view text) {
   widget_->setToolTip(ToQString(text));
+  widget_->setAccessibleDescription(ToQString(text).trimmed());
 }
+
+void Control::SetAccessibleName(std::string_view name) { widget_->setAccessibleName(ToQString(name)); }
 
 namespace {
 // Each kind of widget paints its face from a different palette role.

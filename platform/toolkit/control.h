@@ -30,7 +30,10 @@ class Control {
 
   void Place(int left, int top, int width, int height);  // in twips
   void SetFont(const Font& font);
+  // The tip also becomes the description a screen reader gives.
   void SetToolTip(std::string_view text);
+  // What a screen reader calls the control.
+  void SetAccessibleName(std::string_view name);
   void SetBackColour(Colour colour);
   void SetForeColour(Colour colour);
   Colour BackColour() const;

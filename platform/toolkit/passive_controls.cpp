@@ -30,6 +30,8 @@ Label::Label(Control& parent, std::string_view caption) : Control(new Clickable<
 
 void Label::FitToCaption() { Widget()->adjustSize(); }
 
+void Label::SetBuddy(Control& control) { static_cast<QLabel*>(Widget())->setBuddy(control.Widget()); }
+
 PictureBox::PictureBox(Control& parent) : Control(new Clickable<QWidget>(parent.Widget())) {
   static_cast<Clickable<QWidget>*>(Widget())->click = HandlerOf(*this, &PictureBox::onClick);
   Widget()->setFocusPolicy(Qt::NoFocus);

@@ -10,6 +10,8 @@ class Label : public Control {
  public:
   Label(Control& parent, std::string_view caption);  // transparent, sized to its caption
   void FitToCaption();
+  // The control the label names, for screen readers.
+  void SetBuddy(Control& control);
   std::function<void()> onClick;
 };
 
