@@ -1,0 +1,84 @@
+// PlayTone for any frequencies: a frequency that is not positive and finite
+// builds and plays nothing; any other builds exactly BuildSineWave's image
+// into WaveImage and hands that to the sound service once.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/sine_wave.h"
+#include "engine/sound_service.h"
+#include "engine/tone.h"
+#include "engine/wave_image.h"
+#include "tests/fuzz/wave_checks.h"
+
+namespace {
+
+// Counts the calls; the audio side is not what is fuzzed here.
+class CountingSoundService : public SoundService {
+ public:
+  std::int32_t PlaySound(const void* sound, std::uint32_t flags) noexcept override {
+    ++calls;
+    lastSound = sound;
+    lastFlags = flags;
+    return answer;
+  }
+  int calls = 0;
+  const void* lastSound = nullptr;
+  std::uint32_t lastFlags = 0;
+  std::int32_t answer = 1;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Input: firstHz (8 bytes), secondHz (8 bytes), options, the byte WaveImage
+  // starts filled with, the service's answer (4 bytes).
+  unsigned char input[22] = {};
+  if (size != 0) std::memcpy(input, data, size < sizeof input ? size : sizeof input);
+  double firstHz;
+  double secondHz;
+  std::int32_t answer;
+  std::memcpy(&firstHz, input, 8);
+  std::memcpy(&secondHz, input + 8, 8);
+  const bool secondGiven = (input[16] & 1) == 0;
+  const bool serviceThere = (input[16] & 2) == 0;
+  std::memcpy(&answer, input + 18, 4);
+
+  static CountingSoundService service;
+  service = CountingSoundService();
+  service.answer = answer;
+  UseSoundService(serviceThere ? &service : nullptr);
+
+  static WaveRecord before;
+  std::memset(&WaveImage, input[17], sizeof WaveImage);
+  std::memcpy(&before, &WaveImage, sizeof WaveImage);
+
+  const std::int32_t result = secondGiven ? PlayTone(firstHz, secondHz) : PlayTone(firstHz);
+
+  if (!(firstHz > 0) || !std::isfinite(firstHz)) {
+    FUZZ_CHECK(result == 0, "PlayTone(%.17g) gave %d", firstHz, result);
+    FUZZ_CHECK(service.calls == 0, "PlayTone(%.17g) called the service %d times", firstHz, service.calls);
+    FUZZ_CHECK(std::memcmp(&WaveImage, &before, sizeof WaveImage) == 0, "PlayTone(%.17g) changed WaveImage",
+               firstHz);
+    return 0;
+  }
+
+  const double builtSecond = secondGiven && secondHz != -1 ? secondHz : firstHz;
+  static WaveRecord expected;
+  std::memcpy(&expected, &before, sizeof before);
+  BuildSineWave(expected, firstHz, builtSecond);
+  FUZZ_CHECK(std::memcmp(&WaveImage, &expected, sizeof WaveImage) == 0,
+             "PlayTone(%.17g, %.17g) built another image than BuildSineWave", firstHz, secondHz);
+  CheckBuiltImage(WaveImage, before, firstHz, builtSecond);
+
+  if (serviceThere) {
+    FUZZ_CHECK(service.calls == 1, "%d calls", service.calls);
+    FUZZ_CHECK(service.lastSound == &WaveImage, "the service got another image");
+    FUZZ_CHECK(service.lastFlags == (SND_ASYNC | SND_LOOP | SND_MEMORY), "flags %u", service.lastFlags);
+    FUZZ_CHECK(result == answer, "PlayTone gave %d, the service answered %d", result, answer);
+  } else {
+    FUZZ_CHECK(result == 0, "PlayTone without a service gave %d", result);
+  }
+  return 0;
+}
