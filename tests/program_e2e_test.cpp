@@ -17,6 +17,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/skipping.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ bool EndsSilent(const std::vector<std::int16_t>& rec, std::size_t frames) {
 class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
+    const std::string missing = MissingPrograms(
+        {"Xvfb", "openbox", "xdotool", "xdpyinfo", "xwininfo", "import", "pulseaudio", "parec"});
+    if (!missing.empty()) GTEST_SKIP() << missing;
     ASSERT_TRUE(sound.Start());
     setenv("XDG_CONFIG_HOME", (sound.Folder() + "/config").c_str(), 1);
     std::filesystem::create_directories(sound.Folder() + "/config");
