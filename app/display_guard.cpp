@@ -22,24 +22,23 @@ std::vector<HeldMessage>& Held() {
 
 QtMessageHandler previous = nullptr;
 
-// The display the platform plugin was asked for, for the message.
-QByteArray DisplayName() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const QByteArray value = qgetenv(name);
-    if (!value.isEmpty()) return value;
-  }
-  return {};
-}
-
 void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type != QtFatalMsg) {
     Held().push_back({type, context.file, context.function, context.category, context.line, text});
     return;
   }
-  bool unreachable = false;
-  for (const HeldMessage& m : Held()) unreachable = unreachable || m.text.contains("could not connect to display");
-  const QByteArray reason = unreachable ? "the display '" + DisplayName() + "' cannot be reached"
-                                        : text.section('\n', 0, 0).toLocal8Bit();
+  // Qt's own first word on it says most: the X display it could not reach,
+  // or why the plugin failed; its fatal text only says that it did.
+  constexpr QLatin1StringView kUnreachable("could not connect to display");
+  QByteArray reason = text.section('\n', 0, 0).toLocal8Bit();
+  if (!Held().empty()) reason = Held().front().text.section('\n', 0, 0).toLocal8Bit();
+  for (const HeldMessage& m : Held()) {
+    const qsizetype at = m.text.indexOf(kUnreachable);
+    if (at < 0) continue;
+    const QByteArray name = m.text.mid(at + kUnreachable.size()).trimmed().toLocal8Bit();
+    reason = name.isEmpty() ? QByteArray("no X display is set") : "the display '" + name + "' cannot be reached";
+    break;
+  }
   std::fprintf(stderr, "tonmesh: cannot open the window: %s\n", reason.constData());
   std::fflush(stderr);
   // No abort and no core: the process has done nothing yet worth keeping.

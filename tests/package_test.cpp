@@ -94,13 +94,13 @@ class PackageTest : public testing::Test {
   static inline Result made;
 };
 
-TEST_F(PackageTest, HoldsTheProgramItsDesktopFilesManualAndCopyright) {
+TEST_F(PackageTest, HoldsTheProgramItsDesktopFilesManualCopyrightAndChangelog) {
   const std::string list = RunTool({"dpkg-deb", "-c", deb.string()}).output;
   for (const char* path : {"./usr/bin/tonmesh", "./usr/share/applications/com.quarvel.Tonmesh.desktop",
                            "./usr/share/metainfo/com.quarvel.Tonmesh.metainfo.xml",
                            "./usr/share/man/man1/tonmesh.1.gz",
                            "./usr/share/icons/hicolor/scalable/apps/tonmesh.svg",
-                           "./usr/share/doc/tonmesh/copyright"})
+                           "./usr/share/doc/tonmesh/copyright", "./usr/share/doc/tonmesh/changelog.gz"})
     EXPECT_NE(list.find(std::string(" ") + path + "\n"), std::string::npos) << path << " missing from\n" << list;
   EXPECT_EQ(ReadFile(Installed("usr/share/doc/tonmesh/copyright")), ReadFile(LICENSE_FILE));
 }

@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramCommandLineTest, testing::ValuesIn(kCases
 TEST(ProgramDisplay, ADisplayThatCannotBeReachedGivesOneLineAndStatus1) {
   int n = 97;  // the first display number nobody serves
   while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
-  const std::string display = ":" + std::to_string(n);
+  std::string display = ":";  // appended, not prefixed: GCC 12 warns falsely (-Wrestrict) on ":" + a temporary
+  display += std::to_string(n);
   Env env = kNoDisplay;
   env.push_back({"DISPLAY", display});
   env.push_back({"XDG_SESSION_TYPE", std::nullopt});

@@ -46,7 +46,8 @@ class ProgramTest : public testing::Test {
     std::filesystem::create_directories(sound.Folder() + "/config");
     int n = 100 + getpid() % 700;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
-    display = ":" + std::to_string(n);
+    display = ":";  // appended, not prefixed: GCC 12 warns falsely (-Wrestrict) on ":" + a temporary
+    display += std::to_string(n);
     xvfb = std::make_unique<ChildProcess>(
         std::vector<std::string>{"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     setenv("DISPLAY", display.c_str(), 1);
