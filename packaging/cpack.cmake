@@ -1,5 +1,5 @@
-# A Debian package of what `cmake --install` puts in place:
-#   cmake --build build/release && cpack -G DEB --config build/release/CPackConfig.cmake
+# A Debian package of what `cmake --install` puts in place, made in the build
+# folder by `cmake --build build/release && (cd build/release && cpack -G DEB)`.
 set(TONMESH_MAINTAINER "Quarvel <tonmesh@quarvel.example>" CACHE STRING "The package's maintainer")
 
 set(CPACK_GENERATOR DEB)
