@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
+#include "app/display_guard.h"
 #include "engine/tone.h"
 #include "panel/form.h"
 #include "platform/sound/pulse_sound_service.h"
@@ -11,31 +14,27 @@
 #include "startup/start_up.h"
 
 namespace {
-constexpr const char* kUsage =
-    "Usage: tonmesh [FREQUENCY]\n"
-    "Plays a continuous stereo tone from 10 to 32767 Hz: a cosine on the left,\n"
-    "a sine on the right. A FREQUENCY strictly between 10 and 32767 starts the\n"
-    "tone at once; without one, the last frequency returns with output off.\n"
-    "The window's place and the frequency are kept in\n"
-    "$XDG_CONFIG_HOME/Quarvel.ini (~/.config/Quarvel.ini).\n"
-    "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
-
-std::string CommandLine(int argc, char** argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text += ' ';
-    text += argv[i];
-  }
-  return text;
+// Writes the text and tells whether it all reached stdout: 0, or 1 after a
+// line on stderr (a full disk, a closed pipe).
+int Print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  std::fputs("tonmesh: write error on standard output\n", stderr);
+  return 1;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string commandLine = CommandLine(argc, argv);
-  if (commandLine == "--help") return std::fputs(kUsage, stdout) < 0;
-  if (commandLine == "--version") return std::printf("Quarvel Tonmesh v%s\n", ProgVer().c_str()) < 0;
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.action) {
+    case CommandLine::Action::Help: return Print(UsageText());
+    case CommandLine::Action::Version: return Print("Quarvel Tonmesh v" + ProgVer() + "\n");
+    case CommandLine::Action::UnknownOption:
+      std::fputs(UnknownOptionText(line.option).c_str(), stderr);
+      return 2;
+    case CommandLine::Action::Run: break;
+  }
+  const std::string& commandLine = line.frequencyText;
 
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform == nullptr && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
@@ -47,8 +46,10 @@ int main(int argc, char** argv) {
   static PulseSoundService sound;
   UseSoundService(&sound);
 
+  DisplayGuard display;
   QApplication app(argc, argv);
-  QGuiApplication::setDesktopFileName("tonmesh");
+  display.Release();
+  QGuiApplication::setDesktopFileName("com.quarvel.Tonmesh");
   EngineTones tones;
   StartUpState startUp;
   Form1 window(tones, [&startUp](Form1& f, std::int16_t& cancel) { Form_Unload(f, startUp, cancel); });

@@ -119,7 +119,9 @@ TEST_F(EditingTest, StepButtonsWrapToTheOtherEndOfTheRange) {
     SCOPED_TRACE(testing::Message() << c.text << (c.up ? " up " : " down ") << c.index);
     EXPECT_EQ(panel->tFreq.Text(), c.result);
     EXPECT_EQ(std::to_string(panel->hsHz.Value()), c.result);
-    EXPECT_EQ(panel->hsHz.LargeChange(), std::stoi(std::string("1") + std::string(c.index, '0')));
+    int step = 1;  // the button's step: 10 to the power of its index
+    for (int i = 0; i < c.index; ++i) step *= 10;
+    EXPECT_EQ(panel->hsHz.LargeChange(), step);
     EXPECT_EQ(panel->tFreq.CaretPosition(), 0);
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/sound/pulse_sound_service.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/skipping.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void RunFor(int ms) {
 }
 
 TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
+  if (const std::string missing = MissingPrograms({"pulseaudio", "parec"}); !missing.empty()) GTEST_SKIP() << missing;
   PulseServer server;
   ASSERT_TRUE(server.Start());
   SinkRecorder recorder;

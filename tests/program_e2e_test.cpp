@@ -17,6 +17,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/skipping.h"
 
 namespace {
 
@@ -37,12 +38,16 @@ bool EndsSilent(const std::vector<std::int16_t>& rec, std::size_t frames) {
 class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
+    const std::string missing = MissingPrograms(
+        {"Xvfb", "openbox", "xdotool", "xdpyinfo", "xwininfo", "import", "pulseaudio", "parec"});
+    if (!missing.empty()) GTEST_SKIP() << missing;
     ASSERT_TRUE(sound.Start());
     setenv("XDG_CONFIG_HOME", (sound.Folder() + "/config").c_str(), 1);
     std::filesystem::create_directories(sound.Folder() + "/config");
     int n = 100 + getpid() % 700;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
-    display = ":" + std::to_string(n);
+    display = ":";  // appended, not prefixed: GCC 12 warns falsely (-Wrestrict) on ":" + a temporary
+    display += std::to_string(n);
     xvfb = std::make_unique<ChildProcess>(
         std::vector<std::string>{"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     setenv("DISPLAY", display.c_str(), 1);

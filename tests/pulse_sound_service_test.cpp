@@ -17,6 +17,7 @@
 #include "engine/sine_wave.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/skipping.h"
 
 namespace {
 
@@ -64,7 +65,10 @@ struct Take {
 // nothing about the service, so the scenario runs again (three attempts).
 class PulseSoundServiceTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server.Start()); }
+  void SetUp() override {
+    if (const std::string missing = MissingPrograms({"pulseaudio", "parec"}); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(server.Start());
+  }
 
   template <typename Scenario>
   Take Record(Scenario scenario) {
@@ -239,6 +243,7 @@ class MuteListener {
 };
 
 TEST(PulseSoundServiceHungServer, NeverBlocksAndSoundsOnceARealServerAnswers) {
+  if (const std::string missing = MissingPrograms({"pulseaudio", "parec"}); !missing.empty()) GTEST_SKIP() << missing;
   PulseServer server;
   MuteListener mute(server.SocketPath());
   ASSERT_TRUE(mute.bound());
