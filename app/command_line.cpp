@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "panel/frequency_range.h"
+#include "startup/settings_keys.h"
 
 namespace {
 bool LooksLikeOption(const std::string& arg) {
@@ -35,13 +36,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
   const std::string low = std::to_string(kLowestHz);
   const std::string high = std::to_string(kHighestHz);
+  const std::string file = std::string(kSettingsApp) + ".ini";
   return "Usage: tonmesh [FREQUENCY]\n"
          "Plays a continuous stereo tone from " + low + " to " + high + " Hz: a cosine on the left,\n"
          "a sine on the right. A FREQUENCY strictly between " + low + " and " + high + " starts the\n"
          "tone at once; without one, the last frequency returns with output off.\n"
          "All arguments are read together as one number (1e4, &H1F4 and 440.5 work).\n"
          "The window's place and the frequency are kept in\n"
-         "$XDG_CONFIG_HOME/Quarvel.ini (~/.config/Quarvel.ini).\n"
+         "$XDG_CONFIG_HOME/" + file + " (~/.config/" + file + ").\n"
          "\n"
          "  -h, --help     show this text and exit\n"
          "  -V, --version  show the version and exit\n"
