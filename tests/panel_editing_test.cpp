@@ -20,6 +20,7 @@ class EditingTest : public PanelTest {
 };
 
 struct Typed {
+  const char* name;
   const char* text;
   int caret;      // -1: the whole text selected
   const char* keys;
@@ -31,19 +32,19 @@ struct Typed {
 
 TEST_F(EditingTest, TheChangeFilterKeepsDigitsAndTogglesOnSpaceAndO) {
   const Typed cases[] = {
-      {"1000", 4, "x", "1000", 4, 1, 0},
-      {"1000", -1, "x", "0", 0, 1, 0},
-      {"100", 0, "0", "100", 1, 0, 0},       // 0100 loses its leading zero
-      {"", 0, "40000", "40000", 5, 0, 0},    // no clamping while typing
-      {"", 0, "5", "5", 1, 0, 0},
-      {"1000", 4, " ", "1000", 4, 0, 1},
-      {"1000", 2, "o", "1000", 3, 0, 1},     // ChkFreq sees 10o00 and writes 10 first
-      {"5", 1, "o", "5", 1, 0, 1},
-      {"0", 1, "O", "0", 1, 0, 1},
-      {"12", 2, "  ", "12", 2, 0, 2},
+      {"a letter is dropped with a beep", "1000", 4, "x", "1000", 4, 1, 0},
+      {"a letter over the selection empties to 0", "1000", -1, "x", "0", 0, 1, 0},
+      {"a leading zero is dropped", "100", 0, "0", "100", 1, 0, 0},
+      {"no clamping while typing", "", 0, "40000", "40000", 5, 0, 0},
+      {"a digit into an empty box", "", 0, "5", "5", 1, 0, 0},
+      {"a space flips the toggle", "1000", 4, " ", "1000", 4, 0, 1},
+      {"an o inside the number flips it too", "1000", 2, "o", "1000", 3, 0, 1},  // ChkFreq sees 10o00
+      {"an o after a low number", "5", 1, "o", "5", 1, 0, 1},
+      {"a capital O after 0", "0", 1, "O", "0", 1, 0, 1},
+      {"two spaces flip twice", "12", 2, "  ", "12", 2, 0, 2},
   };
   for (const Typed& c : cases) {
-    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" + \"" << c.keys << '"');
+    SCOPED_TRACE(c.name);
     EditBox(c.text, c.caret < 0 ? 0 : c.caret);
     if (c.caret < 0) panel->tFreq.Select(0, static_cast<int>(std::string(c.text).size()));
     const int toggle = panel->ckOut.Value();
@@ -72,7 +73,7 @@ TEST_F(EditingTest, APasteKeepsItsDigitsAndBeepsForTheRest) {
   EXPECT_EQ(beeps, 2);
 }
 
-TEST_F(EditingTest, AToggleCharacterConfirmsTheFrequencyAndSwitchesOutput) {
+TEST_F(EditingTest, AToggleCharacterConfirmsAndSwitchesOutputWithTheEngineCallsInTheirRequiredOrder) {
   panel->SndEnabled(-1);
   EditBox("1000", 2);
   tones.Take();
@@ -103,20 +104,27 @@ TEST_F(EditingTest, ChkFreqClampsRoundsAndEnablesOutput) {
 
 TEST_F(EditingTest, StepButtonsWrapToTheOtherEndOfTheRange) {
   struct Step {
+    const char* name;
     const char* text;
     bool up;
     int index;
     const char* result;
   };
   const Step cases[] = {
-      {"1000", true, 2, "1100"},  {"32767", true, 0, "10"}, {"30000", true, 4, "10"},
-      {"22767", true, 4, "32767"}, {"10", false, 0, "32767"}, {"15", false, 1, "32767"},
-      {"10000", false, 4, "32767"}, {"1000", false, 3, "32767"}, {"11", false, 0, "10"},
+      {"a plain step up", "1000", true, 2, "1100"},
+      {"one past the top wraps to the bottom", "32767", true, 0, "10"},
+      {"far past the top wraps to the bottom", "30000", true, 4, "10"},
+      {"exactly onto the top stays", "22767", true, 4, "32767"},
+      {"one below the bottom wraps to the top", "10", false, 0, "32767"},
+      {"a few below the bottom wraps to the top", "15", false, 1, "32767"},
+      {"down to 0 wraps to the top", "10000", false, 4, "32767"},
+      {"far below the bottom wraps to the top", "1000", false, 3, "32767"},
+      {"exactly onto the bottom stays", "11", false, 0, "10"},
   };
   for (const Step& c : cases) {
     panel->tFreq.SetText(c.text);
     Click(c.up ? *panel->cHzUp[c.index] : *panel->cHzDn[c.index]);
-    SCOPED_TRACE(testing::Message() << c.text << (c.up ? " up " : " down ") << c.index);
+    SCOPED_TRACE(c.name);
     EXPECT_EQ(panel->tFreq.Text(), c.result);
     EXPECT_EQ(std::to_string(panel->hsHz.Value()), c.result);
     int step = 1;  // the button's step: 10 to the power of its index
