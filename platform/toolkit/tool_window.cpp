@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/toolkit/key_codes.h"
+#include "platform/toolkit/keyboard.h"
 #include "platform/system/process.h"
 #include "platform/qt_text.h"
 
@@ -39,7 +40,10 @@ class ToolWindow::PreviewFilter : public QObject {
     if (widget == nullptr || widget != QApplication::focusWidget() || widget->window() != owner_.window_)
       return false;
     std::int16_t code = KeyCodeOf(*static_cast<QKeyEvent*>(e));
-    if (code != 0) owner_.onKeyPress(code);
+    if (code == 0) return false;
+    owner_.onKeyPress(code);
+    // Keys the handler passed on go now, before any key waiting in the queue.
+    DeliverInjectedKeys();
     return false;  // the key goes on to the control, unchanged
   }
 
