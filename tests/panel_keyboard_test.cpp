@@ -129,6 +129,16 @@ TEST_F(KeyboardTest, KeysAlreadyWaitingInTheQueueKeepTheirOrder) {
   }
 }
 
+TEST_F(KeyboardTest, TheWindowsHandlerCalledOutsideAKeyEventStillHandsOnTheDigit) {
+  FocusStepButton();
+  std::int16_t code = '7';
+  panel->Form_KeyPress(code);  // nobody delivers the digit at once: the event loop does
+  EXPECT_TRUE(panel->tFreq.HasFocus());
+  ASSERT_TRUE(WaitFor([&] { return panel->tFreq.Text() == "7"; })) << panel->tFreq.Text();
+  Settle();
+  EXPECT_EQ(panel->tFreq.Text(), "7") << "handed on once only";
+}
+
 TEST_F(KeyboardTest, BackspaceAnywhereDeletesTheLastDigit) {
   FocusStepButton();
   Key(Qt::Key_Backspace);
