@@ -51,6 +51,9 @@ TEST_F(KeyboardTest, EnterWithTheToggleOnRestartsTheToneTwice) {
   panel->ckOut.SetValue(1);
   panel->tFreq.SetFocus();
   Type("5");
+  // The poll, running again once Enter has switched it back on, must find
+  // nothing to restart, or a tick that comes early would add to the calls.
+  panel->LastFreq = 10;
   tones.Take();
   Key(Qt::Key_Enter);
   EXPECT_EQ(panel->tFreq.Text(), "10");
