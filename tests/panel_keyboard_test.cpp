@@ -23,7 +23,7 @@ class KeyboardTest : public PanelTest {
     panel->cHzUp[1]->SetFocus();
     ASSERT_TRUE(WaitFor([&] { return panel->cHzUp[1]->HasFocus(); }));
   }
-  // Keys typed at window level are injected, so they arrive a little later.
+  // Lets whatever the keys set going run its course.
   void Settle() { Idle(20); }
 };
 
@@ -51,6 +51,9 @@ TEST_F(KeyboardTest, EnterWithTheToggleOnRestartsTheToneTwice) {
   panel->ckOut.SetValue(1);
   panel->tFreq.SetFocus();
   Type("5");
+  // The poll, running again once Enter has switched it back on, must find
+  // nothing to restart, or a tick that comes early would add to the calls.
+  panel->LastFreq = 10;
   tones.Take();
   Key(Qt::Key_Enter);
   EXPECT_EQ(panel->tFreq.Text(), "10");
@@ -65,6 +68,78 @@ TEST_F(KeyboardTest, LeavingTheBoxForAStepButtonConfirmsTheFrequencyFirst) {
   Click(*panel->cHzUp[0]);
   EXPECT_EQ(panel->tFreq.Text(), "11");  // ChkFreq made it 10 before the step
   EXPECT_TRUE(panel->form.KeyPreview());
+}
+
+// Keys that reach the window back to back, all of them waiting in the queue
+// before the first is handled, as from a fast typist or xdotool.
+struct QueuedTyping {
+  const char* name;
+  bool fromToggle;     // else from a step button
+  const char* keys;    // digits, '\b' for Backspace; Return follows
+  const char* stored;  // the box after Return
+};
+
+const QueuedTyping kQueuedTyping[] = {
+    {"four digits", true, "5094", "5094"},
+    {"five digits", false, "13315", "13315"},
+    {"a repeated digit", true, "21522", "21522"},
+    {"three digits", false, "440", "440"},
+    {"the lowest", true, "10", "10"},
+    {"the highest", false, "32767", "32767"},
+    {"zeros after the first", true, "1000", "1000"},
+    {"rising", false, "12345", "12345"},
+    {"falling", true, "987", "987"},
+    {"two digits", false, "60", "60"},
+    {"round", true, "30000", "30000"},
+    {"power of two", false, "16384", "16384"},
+    {"odd digits", true, "13579", "13579"},
+    {"even digits", false, "24680", "24680"},
+    {"alternating", true, "31313", "31313"},
+    {"same digit", false, "777", "777"},
+    {"pairs", true, "1212", "1212"},
+    {"a sample rate", false, "11025", "11025"},
+    {"another", true, "4410", "4410"},
+    {"twenty thousand", false, "20000", "20000"},
+    {"a Backspace alone", true, "\b", "100"},
+    {"a Backspace then a digit", false, "\b5", "1005"},
+    {"two Backspaces then a digit", true, "\b\b7", "107"},
+    {"a digit then a Backspace", false, "5\b", "10"},
+};
+
+TEST_F(KeyboardTest, KeysAlreadyWaitingInTheQueueKeepTheirOrder) {
+  for (const QueuedTyping& row : kQueuedTyping) {
+    SCOPED_TRACE(row.name);
+    if (row.fromToggle) {
+      panel->ckOut.SetFocus();
+      ASSERT_TRUE(WaitFor([&] { return panel->ckOut.HasFocus(); }));
+    } else {
+      FocusStepButton();
+    }
+    panel->tFreq.SetText("1000");
+    ASSERT_TRUE(panel->form.KeyPreview());
+    const std::string keys = std::string(row.keys) + "\r";
+    for (char c : keys) {
+      Qt::Key key = Qt::Key_Return;
+      if (c == '\b') key = Qt::Key_Backspace;
+      if (c >= '0' && c <= '9') key = static_cast<Qt::Key>(Qt::Key_0 + (c - '0'));
+      const QString text(QChar::fromLatin1(c));
+      QCoreApplication::postEvent(Window(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+      QCoreApplication::postEvent(Window(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    }
+    Settle();
+    EXPECT_EQ(panel->tFreq.Text(), row.stored);
+    EXPECT_TRUE(panel->tFreq.HasFocus());
+  }
+}
+
+TEST_F(KeyboardTest, TheWindowsHandlerCalledOutsideAKeyEventStillHandsOnTheDigit) {
+  FocusStepButton();
+  std::int16_t code = '7';
+  panel->Form_KeyPress(code);  // nobody delivers the digit at once: the event loop does
+  EXPECT_TRUE(panel->tFreq.HasFocus());
+  ASSERT_TRUE(WaitFor([&] { return panel->tFreq.Text() == "7"; })) << panel->tFreq.Text();
+  Settle();
+  EXPECT_EQ(panel->tFreq.Text(), "7") << "handed on once only";
 }
 
 TEST_F(KeyboardTest, BackspaceAnywhereDeletesTheLastDigit) {

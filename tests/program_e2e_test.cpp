@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -59,15 +60,21 @@ class ProgramTest : public testing::Test {
     ASSERT_TRUE(recorder->WaitForFrames(1, 5s));
   }
 
-  std::string StartProgram(const std::vector<std::string>& args) {
+  // Starts the program and waits until its window is shown and active, then
+  // lets it settle (drawn, its sound stream open) for a while.
+  std::string StartProgram(const std::vector<std::string>& args, std::chrono::milliseconds settle = 300ms) {
     std::vector<std::string> argv{TONMESH_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     program = std::make_unique<ChildProcess>(argv);
-    std::string id = CommandOutput({"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                                    std::to_string(program->Pid())});
+    // Asked often: xdotool's own --sync looks only twice a second.
+    std::string id;
+    for (int i = 0; i < 400 && id.empty(); ++i) {
+      id = CommandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program->Pid())});
+      if (id.empty()) std::this_thread::sleep_for(25ms);
+    }
     id = id.substr(0, id.find('\n'));
     if (!id.empty()) RunCommand({"xdotool", "windowactivate", "--sync", id});
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(settle);
     return id;
   }
 
@@ -96,6 +103,36 @@ class ProgramTest : public testing::Test {
     std::regex_search(info, x, std::regex("Absolute upper-left X: +(-?[0-9]+)"));
     std::regex_search(info, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)"));
     return {x.empty() ? -1 : std::stoi(x[1]), y.empty() ? -1 : std::stoi(y[1])};
+  }
+
+  // Where the window manager framed the window: its outer edges on the screen.
+  struct Edges {
+    int left = -1, top = -1, right = -1, bottom = -1;
+  };
+  Edges OuterEdges(const std::string& window) {
+    const std::string info = CommandOutput({"xwininfo", "-id", window});
+    const std::string frame = CommandOutput({"xprop", "-id", window, "_NET_FRAME_EXTENTS"});
+    std::smatch w, h, f;
+    const auto [x, y] = ClientPosition(window);
+    if (!std::regex_search(info, w, std::regex("Width: +([0-9]+)")) ||
+        !std::regex_search(info, h, std::regex("Height: +([0-9]+)")) ||
+        !std::regex_search(frame, f, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)")))
+      return {};
+    return {x - std::stoi(f[1]), y - std::stoi(f[3]), x + std::stoi(w[1]) + std::stoi(f[2]),
+            y + std::stoi(h[1]) + std::stoi(f[4])};
+  }
+
+  void WriteSettings(int top, int left) {
+    std::ofstream(sound.Folder() + "/config/Quarvel.ini")
+        << "[Tonmesh]\nWinTop=" << top << "\nWinLeft=" << left << "\nFrequency=440\n";
+  }
+
+  // A whole number stored under `key`, or nothing.
+  std::optional<int> Stored(const std::string& key) {
+    const std::string file = SettingsFile();
+    std::smatch m;
+    if (!std::regex_search(file, m, std::regex("(^|\n)" + key + "=(-?[0-9]+)\n"))) return std::nullopt;
+    return std::stoi(m[2]);
   }
 
   std::string SettingsFile() {
@@ -157,6 +194,68 @@ TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
   Keys({"alt+F4"});  // the window manager's close takes the same path as Esc
   EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(0));
   EXPECT_NE(SettingsFile().find("Frequency=440"), std::string::npos);
+}
+
+// A stored position past the screen's edges: the whole outer frame, caption
+// and border included, comes to lie exactly on the edges it went past.
+struct StoredPlace {
+  const char* name;
+  int top, left;
+};
+
+TEST_F(ProgramTest, AStoredPlaceOffTheScreenPutsTheOuterFrameOnItsEdges) {
+  constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+  const StoredPlace places[] = {
+      {"past the bottom right", 2000, 5000},
+      {"past the top left", -300, -500},
+      {"past the top right", -1, 5000},
+      {"past the bottom left", 2000, -40},
+  };
+  for (const StoredPlace& place : places) {
+    SCOPED_TRACE(place.name);
+    WriteSettings(place.top, place.left);
+    const std::string w = StartProgram({});
+    ASSERT_FALSE(w.empty()) << "no window appeared";
+    const Edges edges = OuterEdges(w);
+    if (place.top < 0) { EXPECT_EQ(edges.top, 0); }
+    if (place.top > kScreenHeight) { EXPECT_EQ(edges.bottom, kScreenHeight); }
+    if (place.left < 0) { EXPECT_EQ(edges.left, 0); }
+    if (place.left > kScreenWidth) { EXPECT_EQ(edges.right, kScreenWidth); }
+    Keys({"Escape"});
+    ASSERT_EQ(program->WaitForExit(3s), std::optional<int>(0));
+    EXPECT_EQ(Stored("WinTop"), std::optional<int>(edges.top)) << "the frame's place is what is kept";
+    EXPECT_EQ(Stored("WinLeft"), std::optional<int>(edges.left));
+  }
+}
+
+TEST_F(ProgramTest, AStoredPlaceOnTheScreenIsWhereTheOuterFrameOpensAndIsKeptAsItIs) {
+  WriteSettings(100, 200);
+  const std::string w = StartProgram({});
+  ASSERT_FALSE(w.empty()) << "no window appeared";
+  const Edges edges = OuterEdges(w);
+  EXPECT_EQ(edges.left, 200);
+  EXPECT_EQ(edges.top, 100);
+  Keys({"Escape"});
+  ASSERT_EQ(program->WaitForExit(3s), std::optional<int>(0));
+  EXPECT_EQ(Stored("WinTop"), std::optional<int>(100));
+  EXPECT_EQ(Stored("WinLeft"), std::optional<int>(200));
+}
+
+// Digits typed as fast as xdotool can, from the toggle that has the focus on
+// opening: the window hands them to the box, and Enter confirms the number.
+TEST_F(ProgramTest, DigitsTypedQuicklyFromTheToggleAreKeptInTheirOrder) {
+  const char* const numbers[] = {"5094",  "13315", "21522", "440",   "32767", "10",    "12345",
+                                 "987",   "30000", "16384", "13579", "24680", "31313", "777",
+                                 "1212",  "11025", "4410",  "20000", "2500",  "9871"};
+  for (const char* number : numbers) {
+    SCOPED_TRACE(number);
+    const std::string w = StartProgram({}, 0ms);
+    ASSERT_FALSE(w.empty()) << "no window appeared";
+    RunCommand({"xdotool", "type", "--delay", "0", std::string(number) + "\n"});
+    RunCommand({"xdotool", "key", "Escape"});
+    ASSERT_EQ(program->WaitForExit(3s), std::optional<int>(0));
+    EXPECT_EQ(Stored("Frequency"), std::optional<int>(std::stoi(number)));
+  }
 }
 
 TEST(ProgramCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {

@@ -5,6 +5,7 @@
 // then ends the process: control never comes back.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform/toolkit/control.h"
@@ -22,7 +23,9 @@ class ToolWindow : public Control {
   int Left() const;
   int Top() const;
   void Move(int left, int top);
-  // Outer size, frame and caption included, in pixels.
+  // Outer size, frame and caption included, in pixels. Before the window is
+  // first shown, its frame is the one an X11 window manager says it will give
+  // (asked once, waiting a few tens of milliseconds at most), else an estimate.
   int OuterWidth() const;
   int OuterHeight() const;
 
@@ -35,10 +38,18 @@ class ToolWindow : public Control {
   std::function<void(std::int16_t& code)> onKeyPress;  // the code is only read
   std::function<void(std::int16_t& cancel)> onUnload;
 
+  // Border widths of the outer frame, in pixels.
+  struct Frame {
+    int left, right, top, bottom;
+  };
+
  private:
   class Window;
   class PreviewFilter;
   Window* window_;
   PreviewFilter* filter_;
   bool keyPreview_ = true;
+  // The frame the window will get, asked for once, while it is not yet shown.
+  Frame ExpectedFrame() const;
+  mutable std::optional<Frame> expectedFrame_;
 };
