@@ -1,24 +1,18 @@
 // Keyboard and focus: key preview, the window's shortcuts, the box's keys, and
 // the clicks that put the focus into the box, on the real window.
-#include "platform/system/process.h"
 #include "tests/support/panel_fixture.h"
+#include "tests/support/process_ending.h"
 
 namespace {
-
-struct ProcessEnded {};
 
 class KeyboardTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    ReplaceProcessEnding([](int) { throw ProcessEnded{}; });
     panel->SndEnabled(-1);
     tones.Take();
   }
-  void TearDown() override {
-    ReplaceProcessEnding(nullptr);
-    PanelTest::TearDown();
-  }
+  CatchProcessEnding ending;
   void FocusStepButton() {
     panel->cHzUp[1]->SetFocus();
     ASSERT_TRUE(WaitFor([&] { return panel->cHzUp[1]->HasFocus(); }));
