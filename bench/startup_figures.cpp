@@ -1,6 +1,7 @@
-// Times the real program from process start to its window being mapped on
-// the current display, and reports the peak resident memory of those runs.
-//   startup_figures PATH/TO/tonmesh [RUNS=10]
+// Times a program from process start to its window being mapped on the
+// current display, and reports the peak resident memory of those runs. One
+// start before the timed ones warms the file cache.
+//   startup_figures RUNS PROGRAM [ARGS...]
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,8 +15,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc < 2) return std::fprintf(stderr, "usage: startup_figures PATH/TO/tonmesh [RUNS]\n"), 2;
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
+  if (argc < 3) return std::fprintf(stderr, "usage: startup_figures RUNS PROGRAM [ARGS...]\n"), 2;
+  const int runs = std::atoi(argv[1]);
   xcb_connection_t* x = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(x)) return std::fprintf(stderr, "startup_figures: no display\n"), 1;
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
@@ -25,11 +26,11 @@ int main(int argc, char** argv) {
 
   std::vector<double> ms;
   long peakKb = 0;
-  for (int i = 0; i < runs; ++i) {
+  for (int i = -1; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-      execl(argv[1], argv[1], static_cast<char*>(nullptr));
+      execv(argv[2], argv + 2);
       _exit(127);
     }
     // The first window mapped on the screen after the start: the program's,
@@ -39,20 +40,19 @@ int main(int argc, char** argv) {
       std::free(e);
       if (mapped) break;
     }
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (i >= 0) ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     usleep(300000);
     kill(pid, SIGTERM);
     int status;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    peakKb = std::max(peakKb, usage.ru_maxrss);
+    if (i >= 0) peakKb = std::max(peakKb, usage.ru_maxrss);
     usleep(200000);
     while (xcb_generic_event_t* e = xcb_poll_for_event(x)) std::free(e);  // the unmapping of this run
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("start to window mapped: median %.0f ms, fastest %.0f ms, slowest %.0f ms over %d starts\n",
-              ms[ms.size() / 2], ms.front(), ms.back(), runs);
-  std::printf("peak resident memory: %.1f MB\n", peakKb / 1024.0);
+  std::printf("mapped_median_ms %.1f fastest_ms %.1f slowest_ms %.1f starts %d peak_rss_mb %.1f\n",
+              ms[ms.size() / 2], ms.front(), ms.back(), runs, static_cast<double>(peakKb) / 1024.0);
   xcb_disconnect(x);
   return 0;
 }
