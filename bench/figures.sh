@@ -15,7 +15,12 @@
 #   - start to window mapped (median of 10) and peak resident memory, against
 #     the bare Qt window.
 #
-#   bench/figures.sh [BUILD_DIR]    (default build/release)
+#   bench/figures.sh [--causes] [BUILD_DIR]    (default build/release)
+#
+# --causes adds where the start-up time and memory go: the bare window with
+# one of the program's costs added at a time, and the program with one of them
+# taken away (folders hidden in a private mount namespace; needs root), each
+# started in turn, round after round, so the machine's load falls on all alike.
 #
 # The program measured is BUILD_DIR/app/tonmesh, so pointing at another
 # build shows a before/after. The bench tools come from build/release of this
@@ -28,6 +33,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+causes=0
+if [ "${1:-}" = --causes ]; then causes=1; shift; fi
 build=${1:-build/release}
 tools=$root/build/release/bench
 binary=$(realpath -m "$build/app/tonmesh")
@@ -263,9 +270,9 @@ latency_report() {  # server label, target median, target max
       "$2" "$lat" "$(field "toggle_$1_$lat" stop_fade_begins 3)" "$(field "toggle_$1_$lat" stop_fade_begins 5)" \
       "$(field "toggle_$1_$lat" stop_silent 3)" "$(field "toggle_$1_$lat" stop_silent 5)" \
       "$(field "toggle_$1_$lat" stop_silent 7)"
-    printf "  %s, recorder block %4d ms: click->start median %6.2f ms max %6.2f ms; time alignment spread %s ms\n" \
+    printf "  %s, recorder block %4d ms: click->start median %6.2f ms max %6.2f ms; time alignment: 90th less 50th percentile %s\n" \
       "$2" "$lat" "$(field "toggle_$1_$lat" start_begins 3)" "$(field "toggle_$1_$lat" start_begins 5)" \
-      "$(field "step_$1_$lat" alignment_spread_ms 2)"
+      "$(field "step_$1_$lat" alignment_spread_ms 2) ms, origin moved by $(field "step_$1_$lat" alignment_spread_ms 6) ms"
   done
 }
 latency_rows pulse
@@ -281,6 +288,58 @@ stop $app
 # ---- start to window mapped, peak memory ------------------------------------
 "$tools/startup_figures" 10 "$tools/bare_window" >"$work/start_bare"
 "$tools/startup_figures" 10 "$binary" >"$work/start_app"
+
+# ---- where start-up time and memory go ----------------------------------------
+if [ $causes = 1 ]; then
+  cat >"$work/hide" <<'EOF2'
+#!/bin/sh
+# hide DIR... -- PROGRAM ARGS: PROGRAM sees each DIR as an empty folder
+script='set -e; while [ "$1" != "--" ]; do mount --bind "$EMPTY" "$1"; shift; done; shift; exec "$@"'
+exec unshare -m sh -c "$script" sh "$@"
+EOF2
+  chmod +x "$work/hide"
+  export EMPTY=$work/empty
+  mkdir -p "$EMPTY" "$work/config-with-file/"
+  printf '[Tonmesh]\nWinTop=100\nWinLeft=100\nFrequency=440\n' >"$work/config-with-file/Quarvel.ini"
+  plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
+  names=(
+    "bare Qt window"
+    "  + libpulse linked (LD_PRELOAD)"
+    "  + a line of text (font database)"
+    "  + text in a fonts-wine font"
+    "  + SVG window icon"
+    "Tonmesh (through the hiding wrapper)"
+    "  - fonts-wine hidden"
+    "  - SVG icon and image plugins hidden"
+    "  - both hidden"
+    "Tonmesh, settings file present"
+    "Tonmesh 1000 (sound connects at start)"
+  )
+  commands=(
+    "$tools/bare_window"
+    "env LD_PRELOAD=libpulse.so.0 $tools/bare_window"
+    "$tools/bare_window --label"
+    "$tools/bare_window --wine-fonts --label"
+    "$tools/bare_window --icon $root/app/tonmesh.svg"
+    "$work/hide $EMPTY -- $binary"
+    "$work/hide /usr/share/wine/fonts -- $binary"
+    "$work/hide $plugins/iconengines $plugins/imageformats -- $binary"
+    "$work/hide /usr/share/wine/fonts $plugins/iconengines $plugins/imageformats -- $binary"
+    "env XDG_CONFIG_HOME=$work/config-with-file $binary"
+    "$binary 1000"
+  )
+  for _ in $(seq "${FIGURES_CAUSE_ROUNDS:-12}"); do
+    for i in "${!commands[@]}"; do
+      # shellcheck disable=SC2086  # each command is split into its words
+      "$tools/startup_figures" 1 ${commands[$i]} >>"$work/cause_$i" || true
+    done
+  done
+  median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+  cause_medians() {  # file -> wall cpu peak_rss
+    echo "$(awk '{ print $2 }' "$1" | median) $(awk '{ print $12 }' "$1" | median)" \
+      "$(awk '$10 > r { r = $10 } END { print r }' "$1")"
+  }
+fi
 
 stop "$server_pid"
 
@@ -309,6 +368,19 @@ printf "  %-22s start to window mapped: median %6.1f ms (fastest %6.1f, slowest 
   "$(field start_app mapped_median_ms 6)" "$(field start_app mapped_median_ms 10)"
 echo
 
+if [ $causes = 1 ]; then
+  echo "Where start-up goes: medians of ${FIGURES_CAUSE_ROUNDS:-12} starts each, taken in turn; CPU is all threads' time until the window is mapped"
+  for i in "${!names[@]}"; do
+    read -r wall cpu rss <<<"$(cause_medians "$work/cause_$i")"
+    [ "$i" = 0 ] && { bw=$wall bc=$cpu br=$rss; }
+    [ "$i" = 5 ] && { bw=$wall bc=$cpu br=$rss; }
+    printf "  %-40s mapped %6.1f ms  CPU %6.1f ms (%+6.1f)  peak RSS %5.1f MB (%+5.1f)\n" "${names[$i]}" "$wall" "$cpu" \
+      "$(awk -v a="$cpu" -v b="$bc" 'BEGIN { print a - b }')" "$rss" "$(awk -v a="$rss" -v b="$br" 'BEGIN { print a - b }')"
+  done
+  echo "  (differences against the bare window for its rows, against Tonmesh through the wrapper for Tonmesh's)"
+  echo
+fi
+
 # ---- targets -------------------------------------------------------------------
 echo "Targets"
 target() {  # text, value, op, limit
@@ -327,8 +399,8 @@ for lat in 1000 10; do
   target "PulseAudio click->new loop max ms (block $lat ms)" "$(field "step_pulse_$lat" change_begins 5)" "<=" 20
   target "PipeWire click->new loop median ms (block $lat ms)" "$(field "step_pipewire_$lat" change_begins 3)" "<=" 24
 done
-target "underruns in 60 s, both cores busy (server log)" "$underruns" "==" 0
-target "breaks in the recorded loop in 60 s, both cores busy" "$breaks" "==" 0
+target "underruns in $busy_seconds s, both cores busy (server log)" "$underruns" "==" 0
+target "breaks in the recorded loop in $busy_seconds s, both cores busy" "$breaks" "==" 0
 target "start to window mapped vs bare Qt (x)" \
   "$(ratio "$(field start_app mapped_median_ms 2)" "$(field start_bare mapped_median_ms 2)")" "<=" 1.2
 target "peak RSS vs bare Qt (x)" \

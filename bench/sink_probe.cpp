@@ -18,7 +18,7 @@
 // of a millisecond. PipeWire's position moves a whole graph cycle at a time,
 // so its estimates form a sawtooth one cycle wide whose upper edge is the true
 // origin; the 90th percentile reads that edge on both servers. The spread
-// between the 10th and 90th percentiles is printed.
+// between the 50th and 90th percentiles is printed.
 //
 // The change a click makes: the old loop repeats exactly up to a frame D, and
 // from D on the new sound fades in (5 ms) and then repeats its loop exactly
@@ -132,7 +132,7 @@ class Recorder {
     std::lock_guard lock(mutex_);
     return arrivals_.empty() ? NAN : *std::min_element(arrivals_.begin(), arrivals_.end());
   }
-  std::vector<double> Origins() {
+  std::vector<std::pair<double, double>> Origins() {
     std::lock_guard lock(mutex_);
     return origins_;
   }
@@ -140,7 +140,7 @@ class Recorder {
  private:
   void RestartTimer() {
     timeval at{};
-    pa_timeval_add(pa_gettimeofday(&at), 50000);
+    pa_timeval_add(pa_gettimeofday(&at), 20000);
     api_->time_restart(timer_, &at);
   }
 
@@ -180,8 +180,8 @@ class Recorder {
                            (static_cast<double>(t->source_usec) - static_cast<double>(t->sink_usec)) / 1e6;
     const double at = static_cast<double>(t->timestamp.tv_sec) + static_cast<double>(t->timestamp.tv_usec) / 1e6;
     std::lock_guard lock(r->mutex_);
-    r->origins_.push_back(at - playing);
-    if (std::getenv("SINK_PROBE_TRACE") != nullptr && r->origins_.size() % 40 == 1)
+    r->origins_.emplace_back(at, at - playing);
+    if (std::getenv("SINK_PROBE_TRACE") != nullptr && r->origins_.size() % 100 == 1)
       std::fprintf(stderr, "timing: write %.1f ms source %.1f ms sink %.1f ms transport %.1f ms\n",
                    static_cast<double>(t->write_index) / 4 / kRate * 1000, static_cast<double>(t->source_usec) / 1000,
                    static_cast<double>(t->sink_usec) / 1000, static_cast<double>(t->transport_usec) / 1000);
@@ -194,7 +194,7 @@ class Recorder {
   pa_time_event* timer_ = nullptr;
   std::mutex mutex_;
   std::vector<std::int16_t> samples_;
-  std::vector<double> origins_;
+  std::vector<std::pair<double, double>> origins_;  // (time of the report, origin it gives)
   std::vector<double> arrivals_;  // arrival time less the stream time of the chunk's end
   long holes_ = 0;
 };
@@ -271,19 +271,41 @@ int Analyse(Recorder& rec, const std::vector<Event>& events, bool toggle) {
   const double earliest = rec.EarliestArrival();
   rec.Stop();
   if (origins.empty()) return std::fprintf(stderr, "sink_probe: no timing reports\n"), 1;
-  std::vector<double> sorted = origins;
-  std::sort(sorted.begin(), sorted.end());
-  const double t0 = sorted[sorted.size() * 9 / 10];
-  const double spread = (sorted[sorted.size() * 9 / 10] - sorted[sorted.size() / 10]) * 1000;
-  if (std::getenv("SINK_PROBE_TRACE") != nullptr)
-    std::fprintf(stderr, "a chunk's end arrived at least %.2f ms after it played\n", (earliest - t0) * 1000);
-  auto frameAt = [&](double t) { return static_cast<long>(std::floor((t - t0) * kRate)); };
-  auto msAfter = [&](long frame, double t) { return (t0 + static_cast<double>(frame) / kRate - t) * 1000; };
-
+  const bool trace = std::getenv("SINK_PROBE_TRACE") != nullptr;
+  // The origin around one moment, from the reports of the 0.6 s around it:
+  // PipeWire's can move when the graph's cycle changes.
+  std::vector<double> spreads, used;
+  auto originNear = [&](double t) -> double {
+    std::vector<double> near;
+    for (const auto& [at, origin] : origins)
+      if (std::fabs(at - t) <= 0.3) near.push_back(origin);
+    if (near.size() < 5) return NAN;
+    std::sort(near.begin(), near.end());
+    const double chosen = near[near.size() * 9 / 10];
+    spreads.push_back((chosen - near[near.size() / 2]) * 1000);
+    used.push_back(chosen);
+    if (trace) {
+      std::fprintf(stderr, "origins near %.3f less the chosen, ms, at percentiles 0 10 50 90 100:", t);
+      for (double q : {0.0, 0.1, 0.5, 0.9, 1.0})
+        std::fprintf(stderr, " %.2f", (near[static_cast<std::size_t>(q * static_cast<double>(near.size() - 1))] - chosen) * 1000);
+      std::fprintf(stderr, "\n");
+    }
+    return chosen;
+  };
+  if (trace)
+    std::fprintf(stderr, "a chunk's end arrived at least %.2f ms after it played\n",
+                 (earliest - originNear(events.front().at)) * 1000);
   std::vector<double> change, settled, stopBegin, silence, start;
   int strays = 0, anchored = 0;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const Event& e = events[i];
+    const double t0 = originNear(e.at);
+    if (std::isnan(t0)) {
+      ++strays;
+      continue;
+    }
+    auto frameAt = [&](double t) { return static_cast<long>(std::floor((t - t0) * kRate)); };
+    auto msAfter = [&](long frame, double t) { return (t0 + static_cast<double>(frame) / kRate - t) * 1000; };
     const long click = frameAt(e.at);
     const long next = i + 1 < events.size() ? frameAt(events[i + 1].at) : static_cast<long>(samples.size() / 2);
     const Placed old = FindLoop(samples, e.before, click - 2000, 10);
@@ -318,8 +340,12 @@ int Analyse(Recorder& rec, const std::vector<Event>& events, bool toggle) {
     Print("stop_silent", silence, static_cast<int>((events.size() + 1) / 2));
     Print("start_begins", start, static_cast<int>(events.size() / 2));
   }
-  std::printf("alignment_spread_ms %.2f reports %zu holes %ld unexplained %d new_loop_starts_at_departure %d\n",
-              spread, origins.size(), rec.Holes(), strays, anchored);
+  std::sort(used.begin(), used.end());
+  std::printf(
+      "alignment_spread_ms %.2f max %.2f origin_moved_ms %.2f reports %zu holes %ld unexplained %d "
+      "new_loop_starts_at_departure %d\n",
+      Median(spreads), Max(spreads), used.empty() ? NAN : (used.back() - used.front()) * 1000, origins.size(),
+      rec.Holes(), strays, anchored);
   return 0;
 }
 
