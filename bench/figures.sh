@@ -169,7 +169,7 @@ threads() {
     printf "        %-18s %8.2f /s %9.4f %%\n", $1, $2, $3 }'
 }
 row() {  # label, state
-  printf "  %-40s wake-ups %8.2f /s   CPU %8.4f %%   server: %7.2f /s %7.4f %%\n" "$1" \
+  printf "  %-50s wake-ups %8.2f /s   CPU %8.4f %%   server: %7.2f /s %7.4f %%\n" "$1" \
     "$(total "$2.proc" 2)" "$(total "$2.proc" 3)" "$(total "$2.server" 2)" "$(total "$2.server" 3)"
   threads "$2"
 }
@@ -242,7 +242,7 @@ row "speaker-test -t sine -f 1000 (44100 Hz stereo)" speaker
 row "Tonmesh, Standby after a plain start" standby_plain
 row "Tonmesh, Standby after the tone was switched off" standby_after_tone
 row "Tonmesh, steady 1000 Hz tone" tone
-printf "  %-40s                                               server: %7.2f /s %7.4f %%\n" "sound server, no client" \
+printf "  %-50s%41sserver: %7.2f /s %7.4f %%\n" "sound server, no client" "" \
   "$(total idle_server.server 2)" "$(total idle_server.server 3)"
 echo
 
