@@ -9,6 +9,7 @@
 //   sink_probe steady HZ SECONDS LATENCY_MS BUSY_THREADS
 //       records SECONDS of the tone with BUSY_THREADS busy loops running and
 //       counts the places where the recording leaves the exact loop
+//   SINK_PROBE_TRACE=1 prints each click's frames and the timing reports.
 //
 // Placing a frame in time: the null sink plays at a steady clock, so frame i
 // of the recording plays at T0 + i / 44100. T0 comes from the record stream's
