@@ -1,21 +1,52 @@
-// Times the real program from process start to its window being mapped on
-// the current display, and reports the peak resident memory of those runs.
-//   startup_figures PATH/TO/tonmesh [RUNS=10]
+// Times a program from process start to its window being mapped on the
+// current display (wall clock, and the CPU time its threads used by then),
+// and reports the peak resident memory of those runs. With more than one run,
+// one start before the timed ones warms the file cache.
+//   startup_figures RUNS PROGRAM [ARGS...]
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
+namespace {
+// CPU time of all the process's threads so far, in ms: steadier than the wall
+// clock on a shared machine.
+double CpuMs(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  double ns = 0;
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream stat(tasks + "/" + e->d_name + "/schedstat");
+      double run = 0;
+      if (stat >> run) ns += run;
+    }
+    closedir(dir);
+  }
+  return ns / 1e6;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) return std::fprintf(stderr, "usage: startup_figures PATH/TO/tonmesh [RUNS]\n"), 2;
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
+  if (argc < 3) return std::fprintf(stderr, "usage: startup_figures RUNS PROGRAM [ARGS...]\n"), 2;
+  const int runs = std::atoi(argv[1]);
   xcb_connection_t* x = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(x)) return std::fprintf(stderr, "startup_figures: no display\n"), 1;
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
@@ -23,36 +54,48 @@ int main(int argc, char** argv) {
   xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
   xcb_flush(x);
 
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   long peakKb = 0;
-  for (int i = 0; i < runs; ++i) {
+  for (int i = runs > 1 ? -1 : 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-      execl(argv[1], argv[1], static_cast<char*>(nullptr));
+      execvp(argv[2], argv + 2);
       _exit(127);
     }
     // The first window mapped on the screen after the start: the program's,
     // or the frame the window manager puts around it.
-    while (xcb_generic_event_t* e = xcb_wait_for_event(x)) {
-      const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
-      std::free(e);
-      if (mapped) break;
+    bool mapped = false;
+    pollfd fd{xcb_get_file_descriptor(x), POLLIN, 0};
+    for (int waited = 0; !mapped && waited < 1000; ++waited) {  // 10 s at most
+      while (xcb_generic_event_t* e = xcb_poll_for_event(x)) {
+        mapped = mapped || (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+        std::free(e);
+      }
+      if (!mapped && (poll(&fd, 1, 10) < 0 || waitpid(pid, nullptr, WNOHANG) == pid || xcb_connection_has_error(x)))
+        break;
     }
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (!mapped) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return std::fprintf(stderr, "startup_figures: %s mapped no window\n", argv[2]), 1;
+    }
+    if (i >= 0) {
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      cpu.push_back(CpuMs(pid));
+    }
     usleep(300000);
     kill(pid, SIGTERM);
     int status;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    peakKb = std::max(peakKb, usage.ru_maxrss);
+    if (i >= 0) peakKb = std::max(peakKb, usage.ru_maxrss);
     usleep(200000);
     while (xcb_generic_event_t* e = xcb_poll_for_event(x)) std::free(e);  // the unmapping of this run
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("start to window mapped: median %.0f ms, fastest %.0f ms, slowest %.0f ms over %d starts\n",
-              ms[ms.size() / 2], ms.front(), ms.back(), runs);
-  std::printf("peak resident memory: %.1f MB\n", peakKb / 1024.0);
+  std::printf("mapped_median_ms %.1f fastest_ms %.1f slowest_ms %.1f starts %d peak_rss_mb %.1f cpu_to_mapped_ms %.1f\n",
+              ms[ms.size() / 2], ms.front(), ms.back(), runs, static_cast<double>(peakKb) / 1024.0, Median(cpu));
   xcb_disconnect(x);
   return 0;
 }
