@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QWidget>
 #include <algorithm>
@@ -85,6 +86,12 @@ void ToolWindow::SetCaption(std::string_view caption) {
 std::string ToolWindow::Caption() const { return window_->windowTitle().toStdString(); }
 
 void ToolWindow::SetIconFile(std::string_view path) {
+  // The first paint does not need the icon, and drawing one from SVG loads
+  // a plugin and its library: a window not shown yet takes it once it shows.
+  if (!window_->isVisible()) {
+    iconFile_ = path;
+    return;
+  }
   window_->setWindowIcon(QIcon(ToQString(path)));
 }
 
@@ -215,7 +222,12 @@ int ToolWindow::OuterHeight() const {
 void ToolWindow::SetKeyPreview(bool on) { keyPreview_ = on; }
 bool ToolWindow::KeyPreview() const { return keyPreview_; }
 
-void ToolWindow::Show() { window_->show(); }
+void ToolWindow::Show() {
+  window_->show();
+  if (iconFile_.empty()) return;
+  QTimer::singleShot(0, window_, [this, path = std::move(iconFile_)] { SetIconFile(path); });
+  iconFile_.clear();
+}
 
 void ToolWindow::Close() {
   std::int16_t cancel = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/toolkit/control.h"
@@ -48,6 +49,7 @@ class ToolWindow : public Control {
   class PreviewFilter;
   Window* window_;
   PreviewFilter* filter_;
+  std::string iconFile_;  // set once the window has been shown
   bool keyPreview_ = true;
   // The frame the window will get, asked for once, while it is not yet shown.
   Frame ExpectedFrame() const;
