@@ -160,8 +160,15 @@ void PulseSoundService::SetCorked(bool corked) {
 // Nothing is playing: remember the newest sound for when a stream is up, and
 // let go of slots the renderer no longer needs.
 void PulseSoundService::HoldNewestForNextStream() {
-  mailbox_.TakeFresh();
+  TakeFresh();
   renderer_.Restart(&mailbox_.Current(), kLeadInFrames);
+}
+
+// The mailbox hands the slot of the sound the renderer faded from back to the
+// writer, so the renderer lets go of it first.
+const LoopImage* PulseSoundService::TakeFresh() {
+  renderer_.ReleaseFadedSound();
+  return mailbox_.TakeFresh();
 }
 
 void PulseSoundService::TakeNewTarget() {
@@ -183,8 +190,9 @@ void PulseSoundService::OverwriteQueue() {
   // The old fade must be in the queue in full before its first sound is let go.
   if (writeFrame_ < renderer_.FadeEnd()) {
     WriteFrames(writeFrame_, renderer_.FadeEnd() - writeFrame_);
+    if (writeFrame_ < renderer_.FadeEnd()) return;  // the stream refused it; it is on its way out
   }
-  const LoopImage* fresh = mailbox_.TakeFresh();
+  const LoopImage* fresh = TakeFresh();
   if (fresh == nullptr) return;
   if (fresh->SameSoundAs(*renderer_.Target())) {
     mailbox_.UndoTake();  // a stop and a play of the same sound: nothing to hear
