@@ -9,15 +9,23 @@
 #include "engine/wave_image.h"
 
 namespace {
-constexpr pa_usec_t kServerBufferUsec = 100 * PA_USEC_PER_MSEC;  // rides out a busy machine
-// The sink takes from the queue in blocks of up to 10 ms; starting a change
-// one block past its read position keeps it from having to take back frames.
-constexpr std::int64_t kRewriteAheadFrames = 441;
+// The server's queue for our stream. With PA_STREAM_ADJUST_LATENCY the sink
+// takes from it in blocks of well under half of this, so what the sink has
+// taken but not yet played stays short: a change written just past the read
+// index is heard soon, whatever else (a recorder on the monitor, say) asks of
+// the sink. Larger queues let the sink run far ahead; then a change is heard
+// late, or relies on the server taking back what the sink rendered, which a
+// null sink with a slow monitor recorder does only in part (a jump, a click).
+constexpr pa_usec_t kServerBufferUsec = 100 * PA_USEC_PER_MSEC;
+// A change starts this far past the read index: far enough that the sink
+// has not taken it yet when our write arrives, so nothing must be taken back.
+constexpr std::int64_t kRewriteAheadFrames = 441;  // 10 ms
 constexpr std::int64_t kLeadInFrames = 882;  // a new stream starts with 20 ms of silence
 constexpr pa_usec_t kSettleUsec = 1 * PA_USEC_PER_MSEC;  // lets a stop and the play after it arrive as one
-constexpr pa_usec_t kHousekeepingUsec = 500 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kReconnectUsec = 500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kConnectTimeoutUsec = 1500 * PA_USEC_PER_MSEC;
 constexpr std::int64_t kCorkAfterSilentFrames = kFramesPerSecond;
+constexpr pa_usec_t kCorkAfterSilentUsec = PA_USEC_PER_SEC;
 
 static_assert(kBitsPerSample == 16, "the stream carries s16le");
 const pa_sample_spec kSpec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kFramesPerSecond), kChannels};
@@ -30,6 +38,26 @@ timeval After(pa_usec_t usec) {
 }
 
 PulseSoundService* Self(void* p) { return static_cast<PulseSoundService*>(p); }
+
+// What a mixer shows for us. The role is "test" from the server's list of
+// roles: the program plays test tones. "music" would put it with players
+// (and under their volume and ducking rules); "production" is meant for
+// audio production tools.
+pa_proplist* ContextProperties() {
+  pa_proplist* p = pa_proplist_new();
+  pa_proplist_sets(p, PA_PROP_APPLICATION_NAME, "Quarvel Tonmesh");
+  pa_proplist_sets(p, PA_PROP_APPLICATION_ID, "com.quarvel.Tonmesh");
+  pa_proplist_sets(p, PA_PROP_APPLICATION_ICON_NAME, "tonmesh");
+  pa_proplist_sets(p, PA_PROP_MEDIA_ROLE, "test");
+  return p;
+}
+
+pa_proplist* StreamProperties() {
+  pa_proplist* p = pa_proplist_new();
+  pa_proplist_sets(p, PA_PROP_MEDIA_NAME, "Tone");
+  pa_proplist_sets(p, PA_PROP_MEDIA_ROLE, "test");
+  return p;
+}
 
 }  // namespace
 
@@ -46,6 +74,8 @@ PulseSoundService::~PulseSoundService() {
   pa_threaded_mainloop_unlock(mainloop_);
   pa_threaded_mainloop_stop(mainloop_);
   pa_threaded_mainloop_free(mainloop_);
+  pa_proplist_free(contextProperties_);
+  pa_proplist_free(streamProperties_);
   close(wakeFd_);
 }
 
@@ -80,8 +110,9 @@ void PulseSoundService::StartThread() {
   wakeEvent_ = api_->io_new(api_, wakeFd_, PA_IO_EVENT_INPUT, OnWakeFd, this);
   settleTimer_ = api_->time_new(api_, nullptr, OnSettleTimer, this);
   connectTimeout_ = api_->time_new(api_, nullptr, OnConnectTimeout, this);
-  timeval first = After(kHousekeepingUsec);
-  housekeeping_ = api_->time_new(api_, &first, OnHousekeeping, this);
+  housekeeping_ = api_->time_new(api_, nullptr, OnHousekeeping, this);  // armed only when needed
+  contextProperties_ = ContextProperties();
+  streamProperties_ = StreamProperties();
   if (pa_threaded_mainloop_start(mainloop_) < 0) return;
   threadStarted_ = true;
 }
@@ -93,7 +124,7 @@ void PulseSoundService::Wake() {
 
 bool PulseSoundService::ConnectLocked() {
   if (link_.load() != Link::Idle) return true;
-  context_ = pa_context_new(api_, "Quarvel Tonmesh");
+  context_ = pa_context_new_with_proplist(api_, nullptr, contextProperties_);
   if (context_ == nullptr) return false;
   pa_context_set_state_callback(context_, OnContextState, this);
   link_ = Link::Connecting;
@@ -128,10 +159,17 @@ void PulseSoundService::DropConnection() {
   corked_ = false;
   timingRequested_ = false;
   link_ = Link::Idle;
+  // The server went away or never answered: keep looking while a tone is wanted.
+  if (!mailbox_.Current().IsSilence()) ArmHousekeeping(kReconnectUsec);
+}
+
+void PulseSoundService::ArmHousekeeping(pa_usec_t after) {
+  timeval at = After(after);
+  api_->time_restart(housekeeping_, &at);
 }
 
 void PulseSoundService::CreateStream() {
-  stream_ = pa_stream_new(context_, "Tone", &kSpec, nullptr);
+  stream_ = pa_stream_new_with_proplist(context_, "Tone", &kSpec, nullptr, streamProperties_);
   if (stream_ == nullptr) return DropConnection();
   pa_stream_set_state_callback(stream_, OnStreamState, this);
   pa_stream_set_write_callback(stream_, OnWriteRequest, this);
@@ -143,8 +181,10 @@ void PulseSoundService::CreateStream() {
   attr.prebuf = static_cast<std::uint32_t>(-1);
   attr.minreq = static_cast<std::uint32_t>(-1);
   attr.fragsize = static_cast<std::uint32_t>(-1);
+  // No PA_STREAM_AUTO_TIMING_UPDATE: a change asks for fresh timing itself,
+  // and a quiet stream should not wake us for figures nobody reads.
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                              PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
+                                              PA_STREAM_NOT_MONOTONIC);
   HoldNewestForNextStream();
   corked_ = mailbox_.Current().IsSilence();
   if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
@@ -212,6 +252,7 @@ void PulseSoundService::OverwriteQueue() {
 
   if (fresh->IsSilence()) {
     silentSince_ = at + LoopRenderer::kFadeFrames;
+    ArmHousekeeping(kCorkAfterSilentUsec);
   } else {
     silentSince_ = -1;
     if (corked_) SetCorked(false);
@@ -305,21 +346,23 @@ void PulseSoundService::OnSettleTimer(pa_mainloop_api* api, pa_time_event* e, co
   Self(self)->TakeNewTarget();
 }
 
+// Armed only while there is something to look after: a reconnect while a
+// tone is wanted, or a cork once silence has played for a while. At rest the
+// audio thread sleeps.
 void PulseSoundService::OnHousekeeping(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
+  api->time_restart(e, nullptr);
   PulseSoundService& s = *Self(self);
-  const bool wantSound = !s.mailbox_.Current().IsSilence();
-  if (s.link_.load() == Link::Idle && wantSound) {
-    s.ConnectLocked();  // the server went away: keep looking while a tone is wanted
-  } else if (s.stream_ != nullptr && !s.corked_ && s.silentSince_ >= 0 &&
-             pa_stream_get_state(s.stream_) == PA_STREAM_READY) {
-    pa_usec_t played = 0;
-    if (pa_stream_get_time(s.stream_, &played) == 0 &&
-        static_cast<std::int64_t>(played * kFramesPerSecond / PA_USEC_PER_SEC) > s.silentSince_ + kCorkAfterSilentFrames) {
-      s.SetCorked(true);
-    }
+  if (s.link_.load() == Link::Idle) {
+    if (!s.mailbox_.Current().IsSilence()) s.ConnectLocked();  // a failure arms the next try
+    return;
   }
-  timeval next = After(kHousekeepingUsec);
-  api->time_restart(e, &next);
+  if (s.stream_ == nullptr || s.corked_ || s.silentSince_ < 0 || pa_stream_get_state(s.stream_) != PA_STREAM_READY)
+    return;
+  pa_usec_t played = 0;
+  if (pa_stream_get_time(s.stream_, &played) != 0) return s.ArmHousekeeping(kReconnectUsec);
+  const std::int64_t left = s.silentSince_ + kCorkAfterSilentFrames - static_cast<std::int64_t>(played * kFramesPerSecond / PA_USEC_PER_SEC);
+  if (left <= 0) return s.SetCorked(true);
+  s.ArmHousekeeping(static_cast<pa_usec_t>(left) * PA_USEC_PER_SEC / kFramesPerSecond + PA_USEC_PER_MSEC);
 }
 
 void PulseSoundService::OnConnectTimeout(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {

@@ -12,6 +12,7 @@
 // the pa_threaded_mainloop's own, which runs every libpulse callback with the
 // mainloop lock held. Each function below says where it runs.
 #include <pulse/mainloop-api.h>
+#include <pulse/sample.h>
 
 #include <atomic>
 #include <cstdint>
@@ -23,6 +24,7 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_proplist;
 
 class PulseSoundService final : public SoundService {
  public:
@@ -49,6 +51,7 @@ class PulseSoundService final : public SoundService {
   // Audio thread, or the event thread holding the mainloop lock.
   bool ConnectLocked();
   void DropConnection();  // also from the destructor, lock held
+  void ArmHousekeeping(pa_usec_t after);
 
   // Audio thread, lock held (as in every libpulse callback).
   void CreateStream();
@@ -89,6 +92,8 @@ class PulseSoundService final : public SoundService {
   pa_time_event* settleTimer_ = nullptr;
   pa_time_event* housekeeping_ = nullptr;
   pa_time_event* connectTimeout_ = nullptr;
+  pa_proplist* contextProperties_ = nullptr;  // built once, copied by each context
+  pa_proplist* streamProperties_ = nullptr;   // and each stream
   // The audio thread's; the event thread reaches corked_ and timingRequested_
   // only through DropConnection (from ConnectLocked or the destructor), with
   // the mainloop lock held.
