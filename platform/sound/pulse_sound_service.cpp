@@ -5,21 +5,30 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/wave_image.h"
 
 namespace {
-// The server's queue for our stream. With PA_STREAM_ADJUST_LATENCY the sink
-// takes from it in blocks of well under half of this, so what the sink has
-// taken but not yet played stays short: a change written just past the read
-// index is heard soon, whatever else (a recorder on the monitor, say) asks of
-// the sink. Larger queues let the sink run far ahead; then a change is heard
-// late, or relies on the server taking back what the sink rendered, which a
-// null sink with a slow monitor recorder does only in part (a jump, a click).
-constexpr pa_usec_t kServerBufferUsec = 100 * PA_USEC_PER_MSEC;
-// A change starts this far past the read index: far enough that the sink
-// has not taken it yet when our write arrives, so nothing must be taken back.
-constexpr std::int64_t kRewriteAheadFrames = 441;  // 10 ms
+// The server's queue for our stream, and how much of it is asked for at a
+// time. With PA_STREAM_ADJUST_LATENCY PulseAudio lets the sink take from the
+// queue (queue - 2 x request) / 2 = 20 ms ahead of what it plays, so a change
+// written just past the read index is heard soon whatever else (a recorder on
+// the monitor, say) asks of the sink, while 120 ms stay queued beyond that to
+// ride out a busy machine, refilled ten times a second. A longer reach of the
+// sink would make a change late, or rely on the server taking back what the
+// sink rendered, which a null sink with a slow monitor recorder does only in
+// part: a jump, a click.
+constexpr pa_usec_t kServerBufferUsec = 240 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kRequestUsec = 100 * PA_USEC_PER_MSEC;
+// A change starts this far past the read index, so that the server has not
+// passed it when our write arrives. PulseAudio takes back a little that its
+// sink has rendered, so 10 ms is enough; PipeWire's pulse server takes back
+// nothing and its read index moves a whole graph cycle at a time, so there the
+// change starts a cycle later. Until the server has said what it is, the
+// safe one.
+constexpr std::int64_t kRewriteAheadFrames = 441;                // 10 ms
+constexpr std::int64_t kRewriteAheadFramesOnPipeWire = 1103;     // 25 ms
 constexpr std::int64_t kLeadInFrames = 882;  // a new stream starts with 20 ms of silence
 constexpr pa_usec_t kSettleUsec = 1 * PA_USEC_PER_MSEC;  // lets a stop and the play after it arrive as one
 constexpr pa_usec_t kReconnectUsec = 500 * PA_USEC_PER_MSEC;
@@ -179,7 +188,7 @@ void PulseSoundService::CreateStream() {
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &kSpec));
   attr.prebuf = static_cast<std::uint32_t>(-1);
-  attr.minreq = static_cast<std::uint32_t>(-1);
+  attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &kSpec));
   attr.fragsize = static_cast<std::uint32_t>(-1);
   // No PA_STREAM_AUTO_TIMING_UPDATE: a change asks for fresh timing itself,
   // and a quiet stream should not wake us for figures nobody reads.
@@ -243,7 +252,7 @@ void PulseSoundService::OverwriteQueue() {
   std::int64_t at = writeFrame_;
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
   if (timing != nullptr && !timing->read_index_corrupt) {
-    at = timing->read_index / kBytesPerFrame + kRewriteAheadFrames;
+    at = timing->read_index / kBytesPerFrame + rewriteAhead_;
   }
   at = std::clamp(at, renderer_.FadeEnd(), writeFrame_);
   renderer_.Retarget(fresh, at);
@@ -287,11 +296,15 @@ void PulseSoundService::WriteFrames(std::int64_t at, std::int64_t frames) {
 void PulseSoundService::OnContextState(pa_context* c, void* self) {
   PulseSoundService& s = *Self(self);
   switch (pa_context_get_state(c)) {
-    case PA_CONTEXT_READY:
+    case PA_CONTEXT_READY: {
       s.api_->time_restart(s.connectTimeout_, nullptr);
       s.link_ = Link::Ready;
+      s.rewriteAhead_ = kRewriteAheadFramesOnPipeWire;
+      pa_operation* op = pa_context_get_server_info(c, OnServerInfo, self);
+      if (op != nullptr) pa_operation_unref(op);
       s.CreateStream();
       break;
+    }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
       s.DropConnection();
@@ -299,6 +312,11 @@ void PulseSoundService::OnContextState(pa_context* c, void* self) {
     default:
       break;
   }
+}
+
+void PulseSoundService::OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
+  if (info != nullptr && info->server_name != nullptr && std::strstr(info->server_name, "PipeWire") == nullptr)
+    Self(self)->rewriteAhead_ = kRewriteAheadFrames;
 }
 
 void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {

@@ -25,6 +25,7 @@ struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
 struct pa_proplist;
+struct pa_server_info;
 
 class PulseSoundService final : public SoundService {
  public:
@@ -64,6 +65,7 @@ class PulseSoundService final : public SoundService {
 
   // libpulse callbacks: audio thread, lock held.
   static void OnContextState(pa_context* c, void* self);
+  static void OnServerInfo(pa_context* c, const pa_server_info* info, void* self);
   static void OnStreamState(pa_stream* s, void* self);
   static void OnWriteRequest(pa_stream* s, std::size_t bytes, void* self);
   static void OnUnderflow(pa_stream* s, void* self);
@@ -100,6 +102,7 @@ class PulseSoundService final : public SoundService {
   LoopRenderer renderer_;
   std::int64_t writeFrame_ = 0;      // our write position in the stream, in frames
   std::int64_t silentSince_ = -1;    // position where the sound last became silence
+  std::int64_t rewriteAhead_ = 0;    // how far past the read index a change starts, in frames
   bool corked_ = false;
   bool timingRequested_ = false;
 };
