@@ -252,7 +252,13 @@ void PulseSoundService::OverwriteQueue() {
   std::int64_t at = writeFrame_;
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
   if (timing != nullptr && !timing->read_index_corrupt) {
-    at = timing->read_index / kBytesPerFrame + rewriteAhead_;
+    // The read index was true when the server measured it; it has moved on
+    // since, for as long as that reply took to reach us and this thread to
+    // run, and moves on while our write travels. Under load that is more
+    // than the lead alone would cover.
+    const pa_usec_t late = std::min<pa_usec_t>(pa_timeval_age(&timing->timestamp) + timing->transport_usec, kServerBufferUsec);
+    at = timing->read_index / kBytesPerFrame + static_cast<std::int64_t>(late * kFramesPerSecond / PA_USEC_PER_SEC) +
+         rewriteAhead_;
   }
   at = std::clamp(at, renderer_.FadeEnd(), writeFrame_);
   renderer_.Retarget(fresh, at);
