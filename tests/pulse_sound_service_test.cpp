@@ -224,6 +224,24 @@ TEST_P(SoundAtTheSink, AtRestTheAudioThreadSleeps) {
   EXPECT_EQ(ContextSwitchesOf("tonmesh-audio"), before) << "the audio thread woke with nothing to do";
 }
 
+TEST_P(SoundAtTheSink, AToneAfterARestSoundsAtOnceWithoutAClick) {
+  ASSERT_TRUE(sink->WaitForFrames(1, 5s));
+  const WaveRecord first = ToneImage(1000), second = ToneImage(700);
+  service.PlaySound(&first, kLoopFlags);
+  std::this_thread::sleep_for(300ms);
+  service.PlaySound(nullptr, SND_ASYNC);
+  std::this_thread::sleep_for(1600ms);  // corked and resting by now
+  const std::size_t mark = sink->Frames();
+  EXPECT_EQ(service.PlaySound(&second, kLoopFlags), 1);
+  const auto rec = RecordFor(*sink, 600ms);
+  const auto loop = FramesOf(second);
+  const long start = FindRepeatedLoop(rec, loop, 10, static_cast<long>(mark));
+  ASSERT_GE(start, 0) << "no tone after the rest";
+  EXPECT_LT(start - static_cast<long>(mark), 44100 / 5) << "the tone came late";
+  EXPECT_TRUE(LoopsToEnd(rec, loop, start));
+  EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(first)) + kFadeSlack);
+}
+
 TEST_P(SoundAtTheSink, SoundComesBackAfterTheServerRestarts) {
   const WaveRecord image = ToneImage(1000);
   service.PlaySound(&image, kLoopFlags);

@@ -21,6 +21,9 @@ namespace {
 // part: a jump, a click.
 constexpr pa_usec_t kServerBufferUsec = 240 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kRequestUsec = 100 * PA_USEC_PER_MSEC;
+// A corked stream still holds the sink to its short reach, waking the server
+// every few milliseconds for nothing; at rest it asks for a long one.
+constexpr pa_usec_t kRestingBufferUsec = 2 * PA_USEC_PER_SEC;
 // A change starts this far past the read index, so that the server has not
 // passed it when our write arrives. PulseAudio takes back a little that its
 // sink has rendered, so 10 ms is enough; PipeWire's pulse server takes back
@@ -47,6 +50,16 @@ timeval After(pa_usec_t usec) {
 }
 
 PulseSoundService* Self(void* p) { return static_cast<PulseSoundService*>(p); }
+
+pa_buffer_attr BufferAttr(bool resting) {
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(resting ? kRestingBufferUsec : kServerBufferUsec, &kSpec));
+  attr.prebuf = static_cast<std::uint32_t>(-1);
+  attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &kSpec));
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  return attr;
+}
 
 // What a mixer shows for us. The role is "test" from the server's list of
 // roles: the program plays test tones. "music" would put it with players
@@ -184,12 +197,6 @@ void PulseSoundService::CreateStream() {
   pa_stream_set_write_callback(stream_, OnWriteRequest, this);
   pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
 
-  pa_buffer_attr attr;
-  attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &kSpec));
-  attr.prebuf = static_cast<std::uint32_t>(-1);
-  attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &kSpec));
-  attr.fragsize = static_cast<std::uint32_t>(-1);
   // No PA_STREAM_AUTO_TIMING_UPDATE: a change asks for fresh timing itself,
   // and a quiet stream should not wake us for figures nobody reads.
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
@@ -197,11 +204,16 @@ void PulseSoundService::CreateStream() {
   HoldNewestForNextStream();
   corked_ = mailbox_.Current().IsSilence();
   if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
+  const pa_buffer_attr attr = BufferAttr(corked_);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) DropConnection();
 }
 
+// The server takes the new buffer sizes before the cork or uncork that follows.
 void PulseSoundService::SetCorked(bool corked) {
-  pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
+  const pa_buffer_attr attr = BufferAttr(corked);
+  pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
+  if (op != nullptr) pa_operation_unref(op);
+  op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
   if (op != nullptr) pa_operation_unref(op);
   corked_ = corked;
 }
