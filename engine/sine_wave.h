@@ -5,6 +5,8 @@
 #include "engine/wave_image.h"
 
 inline constexpr double kAmplitude = 32000;  // a little headroom below full scale
+// Truncated on purpose, not M_PI: the tone's samples are defined frame by
+// frame with this value, and the tests' expected sample values depend on it.
 inline constexpr double kPi = 3.14159265358979;
 
 // Writes bytes 0 to 43 of the image and nothing else.

@@ -53,6 +53,17 @@ TEST(LoopRenderer, ACrossfadeJoinsBothSoundsWithoutAStep) {
     ASSERT_EQ(out[2 * f], b.samples[2 * ((f - 1000) % b.frames)]) << f;
 }
 
+TEST(LoopRenderer, AfterReleasingTheFadedSoundItRendersFromTheFadeEndAlike) {
+  const LoopImage a = Image(1000), b = Image(500);
+  LoopRenderer r;
+  r.Restart(&a, 0);
+  r.Retarget(&b, 1000);
+  const auto before = Render(r, r.FadeEnd(), 2000);
+  r.ReleaseFadedSound();
+  EXPECT_EQ(Render(r, r.FadeEnd(), 2000), before);
+  EXPECT_DEBUG_DEATH(Render(r, 1000, 10), "released");
+}
+
 TEST(ReadLoopImage, RefusesWhatIsNotATone) {
   LoopImage out;
   static WaveRecord wav;

@@ -15,12 +15,6 @@
 
 namespace {
 
-std::vector<std::int16_t> Loop(double hz) {
-  WaveRecord image{};
-  BuildSineWave(image, hz, hz);
-  return FramesOf(image);
-}
-
 // Lets the window's events and ticks run while the sink plays.
 void RunFor(int ms) {
   QElapsedTimer t;
@@ -45,15 +39,16 @@ TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
   RunFor(700);
   const std::size_t stepAt = recorder.Frames();
   auto rec = recorder.Samples();
-  long start = FindRepeatedLoop(rec, Loop(1000), 50);
+  long start = FindRepeatedLoop(rec, ToneFrames(1000), 50);
   ASSERT_GE(start, 0) << "no 1000 Hz at the sink";
 
   QTest::mouseClick(panel->cHzUp[2]->Widget(), Qt::LeftButton);
   RunFor(500);
   rec = recorder.Samples();
-  start = FindRepeatedLoop(rec, Loop(1100), 50, static_cast<long>(stepAt));
+  start = FindRepeatedLoop(rec, ToneFrames(1100), 50, static_cast<long>(stepAt));
   ASSERT_GE(start, 0) << "no 1100 Hz after the step";
-  EXPECT_TRUE(LoopsToEnd(rec, Loop(1100), start) || sound.Underruns() > 0);
+  EXPECT_TRUE(LoopsToEnd(rec, ToneFrames(1100), start));
+  EXPECT_EQ(sound.Underruns(), 0) << "the server ran out of our data";
 
   QTest::mouseClick(panel->ckOut.Widget(), Qt::LeftButton);
   const std::size_t offAt = recorder.Frames();

@@ -1,20 +1,25 @@
-// The sound service against a real PulseAudio daemon, checked at its sink.
+// The sound service against a real sound server, PulseAudio and PipeWire,
+// checked at its sink. No scenario may be disturbed by an underrun: each
+// asserts that the server never ran out of our data.
 #include "platform/sound/pulse_sound_service.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "engine/sine_wave.h"
+#include "tests/support/child_process.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/skipping.h"
@@ -23,12 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr std::uint32_t kLoopFlags = SND_ASYNC | SND_MEMORY | SND_LOOP;
-
-WaveRecord Tone(double hz) {
-  WaveRecord image{};
-  BuildSineWave(image, hz, hz);
-  return image;
-}
 
 // The largest step between neighbouring samples of one channel: a click shows
 // as a step far above what the tones themselves make.
@@ -51,165 +50,280 @@ bool AllSilentFrom(const std::vector<std::int16_t>& s, std::size_t frame) {
   return std::all_of(s.begin() + static_cast<long>(2 * frame), s.end(), [](std::int16_t v) { return v == 0; });
 }
 
-// What one run of a scenario left: the sink's recording, the frame count
-// recorded at the moment that matters to the test, and a call's answer.
-struct Take {
-  std::vector<std::int16_t> rec;
-  std::size_t mark = 0;
-  std::int32_t answer = 0;
+std::vector<std::int16_t> RecordFor(SinkRecorder& recorder, std::chrono::milliseconds span) {
+  std::this_thread::sleep_for(span);
+  return recorder.Samples();
+}
+
+// Two threads spinning, one per core of this machine, while it lives.
+class BothCoresBusy {
+ public:
+  BothCoresBusy() {
+    for (int i = 0; i < 2; ++i)
+      threads_.emplace_back([this] {
+        volatile unsigned long x = 0;
+        while (busy_.load(std::memory_order_relaxed)) x = x + 1;
+      });
+  }
+  ~BothCoresBusy() {
+    busy_ = false;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> busy_{true};
+  std::vector<std::thread> threads_;
 };
 
-// Each scenario runs on a fresh service and recorder. On this shared virtual
-// machine the daemon is now and then starved long enough to run our stream
-// dry; the service reports that as an underrun, and such a recording says
-// nothing about the service, so the scenario runs again (three attempts).
-class PulseSoundServiceTest : public testing::Test {
+// How often the named thread of this process has been switched out so far.
+long ContextSwitchesOf(const std::string& name) {
+  long total = -1;
+  DIR* dir = opendir("/proc/self/task");
+  while (dirent* e = readdir(dir)) {
+    const std::string base = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(base + "/comm");
+    std::string n;
+    std::getline(comm, n);
+    if (n != name) continue;
+    std::ifstream status(base + "/status");
+    total = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::atol(line.c_str() + line.find(':') + 1);
+  }
+  closedir(dir);
+  return total;
+}
+
+// The programs a server of this kind and the recorder need.
+std::string MissingFor(ServerKind kind) {
+  if (kind == ServerKind::PipeWire) return MissingPrograms({"pipewire", "pipewire-pulse", "wireplumber", "pactl", "parec"});
+  return MissingPrograms({"pulseaudio", "parec"});
+}
+
+class SoundAtTheSink : public testing::TestWithParam<ServerKind> {
  protected:
   void SetUp() override {
-    if (const std::string missing = MissingPrograms({"pulseaudio", "parec"}); !missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_TRUE(server.Start());
+    if (const std::string missing = MissingFor(GetParam()); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(server.Start()) << NameOf(GetParam()) << " did not start";
+    sink = std::make_unique<SinkRecorder>();  // once the server runs
   }
+  void TearDown() override { EXPECT_EQ(service.Underruns(), 0) << "the server ran out of our data"; }
 
-  template <typename Scenario>
-  Take Record(Scenario scenario) {
-    Take take;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-      PulseSoundService service;
-      SinkRecorder recorder;
-      if (!recorder.WaitForFrames(1, 5s)) ADD_FAILURE() << "parec delivered nothing";
-      take = scenario(service, recorder);
-      if (service.Underruns() == 0) return take;
-      std::printf("attempt %d disturbed by %ld server underruns\n", attempt, service.Underruns());
-    }
-    ADD_FAILURE() << "the server starved the stream in every attempt";
-    return take;
-  }
-
-  static std::vector<std::int16_t> RecordFor(SinkRecorder& recorder, std::chrono::milliseconds span) {
-    std::this_thread::sleep_for(span);
-    return recorder.Samples();
-  }
-
-  PulseServer server;
+  SoundServer server{GetParam()};
+  std::unique_ptr<SinkRecorder> sink;
+  PulseSoundService service;
 };
 
-TEST_F(PulseSoundServiceTest, LoopsTheImageSampleExactlyAfterItsFadeIn) {
-  const auto loop = FramesOf(Tone(1000));
-  Take t = Record([](PulseSoundService& service, SinkRecorder& recorder) {
-    WaveRecord image = Tone(1000);
-    Take take;
-    take.answer = service.PlaySound(&image, kLoopFlags);
-    std::memset(&image, 0, sizeof image);  // the service keeps its own copy
-    take.rec = RecordFor(recorder, 600ms);
-    return take;
-  });
-  EXPECT_EQ(t.answer, 1);
-  const long start = FindRepeatedLoop(t.rec, loop, 20);
+std::string KindName(const testing::TestParamInfo<ServerKind>& info) { return NameOf(info.param); }
+
+TEST_P(SoundAtTheSink, LoopsTheImageSampleExactlyAfterItsFadeIn) {
+  ASSERT_TRUE(sink->WaitForFrames(1, 5s));
+  WaveRecord image = ToneImage(1000);
+  EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 1);
+  std::memset(&image, 0, sizeof image);  // the service keeps its own copy
+  const auto rec = RecordFor(*sink, 600ms);
+  const auto loop = ToneFrames(1000);
+  const long start = FindRepeatedLoop(rec, loop, 20);
   ASSERT_GE(start, 0) << "the 1000 Hz loop never sounded";
-  EXPECT_TRUE(LoopsToEnd(t.rec, loop, start));
-  EXPECT_GT(static_cast<long>(t.rec.size() / 2) - start, 44100 / 5);
-  EXPECT_LE(LargestStep(t.rec), LargestStepOfLoop(loop) + kFadeSlack) << "a click at the start";
+  EXPECT_TRUE(LoopsToEnd(rec, loop, start));
+  EXPECT_GT(static_cast<long>(rec.size() / 2) - start, 44100 / 5);
+  EXPECT_LE(LargestStep(rec), LargestStepOfLoop(loop) + kFadeSlack) << "a click at the start";
 }
 
-TEST_F(PulseSoundServiceTest, AReplaceSwitchesToTheNewFramesWithoutAClick) {
-  const WaveRecord first = Tone(1000), second = Tone(500);
-  Take t = Record([&](PulseSoundService& service, SinkRecorder& recorder) {
-    Take take;
-    service.PlaySound(&first, kLoopFlags);
-    std::this_thread::sleep_for(300ms);
-    take.mark = recorder.Frames();
-    take.answer = service.PlaySound(&second, kLoopFlags);
-    take.rec = RecordFor(recorder, 400ms);
-    return take;
-  });
-  EXPECT_EQ(t.answer, 1);
-  const auto loop = FramesOf(second);
-  const long start = FindRepeatedLoop(t.rec, loop, 10, static_cast<long>(t.mark) - 4410);
-  ASSERT_GE(start, 0);
-  EXPECT_TRUE(LoopsToEnd(t.rec, loop, start));
-  EXPECT_GE(FindRepeatedLoop(t.rec, FramesOf(first), 10), 0);
-  EXPECT_LE(LargestStep(t.rec), LargestStepOfLoop(FramesOf(first)) + kFadeSlack);
+TEST_P(SoundAtTheSink, AStopGivesSilenceWithoutAClick) {
+  ASSERT_TRUE(sink->WaitForFrames(1, 5s));
+  const WaveRecord image = ToneImage(1000);
+  service.PlaySound(&image, kLoopFlags);
+  std::this_thread::sleep_for(300ms);
+  service.PlaySound(nullptr, SND_ASYNC);
+  const std::size_t mark = sink->Frames();
+  const auto rec = RecordFor(*sink, 300ms);
+  EXPECT_TRUE(AllSilentFrom(rec, mark + 44100 / 10));
+  EXPECT_FALSE(AllSilentFrom(rec, mark - 4410));
+  EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(image)) + kFadeSlack);
 }
 
-TEST_F(PulseSoundServiceTest, AStopGivesSilenceWithoutAClick) {
-  const WaveRecord image = Tone(1000);
-  Take t = Record([&](PulseSoundService& service, SinkRecorder& recorder) {
-    Take take;
-    service.PlaySound(&image, kLoopFlags);
-    std::this_thread::sleep_for(300ms);
+TEST_P(SoundAtTheSink, AStopAndAPlayOfTheSameImageLeaveTheLoopUnbroken) {
+  ASSERT_TRUE(sink->WaitForFrames(1, 5s));
+  const WaveRecord image = ToneImage(1000);
+  service.PlaySound(&image, kLoopFlags);
+  std::this_thread::sleep_for(300ms);
+  for (int i = 0; i < 5; ++i) {
     service.PlaySound(nullptr, SND_ASYNC);
-    take.mark = recorder.Frames();
-    take.rec = RecordFor(recorder, 300ms);
-    return take;
-  });
-  EXPECT_TRUE(AllSilentFrom(t.rec, t.mark + 44100 / 10));
-  EXPECT_FALSE(AllSilentFrom(t.rec, t.mark - 4410));
-  EXPECT_LE(LargestStep(t.rec), LargestStepOfLoop(FramesOf(image)) + kFadeSlack);
-}
-
-TEST_F(PulseSoundServiceTest, AStopAndAPlayOfTheSameImageLeaveTheLoopUnbroken) {
-  const WaveRecord image = Tone(1000);
-  Take t = Record([&](PulseSoundService& service, SinkRecorder& recorder) {
-    Take take;
     service.PlaySound(&image, kLoopFlags);
-    std::this_thread::sleep_for(300ms);
-    for (int i = 0; i < 5; ++i) {
-      service.PlaySound(nullptr, SND_ASYNC);
-      service.PlaySound(&image, kLoopFlags);
-      std::this_thread::sleep_for(20ms);
-    }
-    take.rec = RecordFor(recorder, 200ms);
-    return take;
-  });
+    std::this_thread::sleep_for(20ms);
+  }
+  const auto rec = RecordFor(*sink, 200ms);
   const auto loop = FramesOf(image);
-  const long start = FindRepeatedLoop(t.rec, loop, 20);
+  const long start = FindRepeatedLoop(rec, loop, 20);
   ASSERT_GE(start, 0);
-  EXPECT_TRUE(LoopsToEnd(t.rec, loop, start));
+  EXPECT_TRUE(LoopsToEnd(rec, loop, start));
 }
 
-TEST_F(PulseSoundServiceTest, ImagesWithoutAToneAreRefusedAndSilenceTheSink) {
-  Take t = Record([](PulseSoundService& service, SinkRecorder& recorder) {
-    Take take;
-    const WaveRecord playing = Tone(1000);
-    service.PlaySound(&playing, kLoopFlags);
-    std::this_thread::sleep_for(200ms);
-    WaveRecord oneFrame = Tone(30000), noFrame = Tone(90000), notWav = Tone(1000);
-    std::memcpy(notWav.WaveTag, "AVI ", 4);
-    EXPECT_EQ(oneFrame.DataSize.Get(), 4);
-    take.answer = service.PlaySound(&oneFrame, kLoopFlags) | service.PlaySound(&noFrame, kLoopFlags) |
-                  service.PlaySound(&notWav, kLoopFlags) | service.PlaySound(&playing, SND_ASYNC | SND_MEMORY);
-    take.mark = recorder.Frames();
-    take.rec = RecordFor(recorder, 300ms);
-    return take;
-  });
-  EXPECT_EQ(t.answer, 0);
-  EXPECT_TRUE(AllSilentFrom(t.rec, t.mark + 44100 / 10));
+TEST_P(SoundAtTheSink, ImagesWithoutAToneAreRefusedAndSilenceTheSink) {
+  ASSERT_TRUE(sink->WaitForFrames(1, 5s));
+  const WaveRecord playing = ToneImage(1000);
+  service.PlaySound(&playing, kLoopFlags);
+  std::this_thread::sleep_for(200ms);
+  WaveRecord oneFrame = ToneImage(30000), noFrame = ToneImage(90000), notWav = ToneImage(1000);
+  std::memcpy(notWav.WaveTag, "AVI ", 4);
+  ASSERT_EQ(oneFrame.DataSize.Get(), 4);
+  struct Refused {
+    const char* name;
+    const WaveRecord* image;
+    std::uint32_t flags;
+  };
+  const Refused refused[] = {{"one frame", &oneFrame, kLoopFlags},
+                             {"no frame", &noFrame, kLoopFlags},
+                             {"not a WAVE", &notWav, kLoopFlags},
+                             {"not looped", &playing, SND_ASYNC | SND_MEMORY}};
+  for (const Refused& r : refused) EXPECT_EQ(service.PlaySound(r.image, r.flags), 0) << r.name;
+  const std::size_t mark = sink->Frames();
+  const auto rec = RecordFor(*sink, 300ms);
+  EXPECT_TRUE(AllSilentFrom(rec, mark + 44100 / 10));
 }
 
-TEST_F(PulseSoundServiceTest, SoundComesBackAfterTheServerRestarts) {
-  const WaveRecord image = Tone(1000);
-  PulseSoundService service;
+TEST_P(SoundAtTheSink, WithBothCoresBusyTheToneAndARetunePlayWithoutUnderruns) {
+  ASSERT_TRUE(sink->WaitForFrames(1, 5s));
+  const WaveRecord first = ToneImage(1000), second = ToneImage(700);
+  std::vector<std::int16_t> rec;
+  std::size_t mark = 0;
+  {
+    BothCoresBusy hog;
+    service.PlaySound(&first, kLoopFlags);
+    std::this_thread::sleep_for(2s);
+    mark = sink->Frames();
+    service.PlaySound(nullptr, SND_ASYNC);
+    service.PlaySound(&second, kLoopFlags);
+    rec = RecordFor(*sink, 2s);
+  }
+  EXPECT_EQ(service.Underruns(), 0);
+  const auto loop = FramesOf(second);
+  const long start = FindRepeatedLoop(rec, loop, 10, static_cast<long>(mark) - 4410);
+  ASSERT_GE(start, 0) << "the retune never sounded";
+  EXPECT_TRUE(LoopsToEnd(rec, loop, start));
+  EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(first)) + kFadeSlack);
+}
+
+TEST_P(SoundAtTheSink, TheStreamShowsTheProgramToAMixer) {
+  const WaveRecord image = ToneImage(1000);
+  service.PlaySound(&image, kLoopFlags);
+  std::string inputs;
+  for (int i = 0; i < 100 && inputs.find("media.role") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(20ms);
+    inputs = CommandOutput({"pactl", "list", "sink-inputs"});
+  }
+  const char* expected[] = {"application.name = \"Quarvel Tonmesh\"", "application.id = \"com.quarvel.Tonmesh\"",
+                            "application.icon_name = \"tonmesh\"", "media.role = \"test\"",
+                            "media.name = \"Tone\""};
+  for (const char* property : expected) EXPECT_NE(inputs.find(property), std::string::npos) << property << "\n" << inputs;
+}
+
+TEST_P(SoundAtTheSink, AtRestTheAudioThreadSleeps) {
+  const WaveRecord image = ToneImage(1000);
+  service.PlaySound(&image, kLoopFlags);
+  std::this_thread::sleep_for(300ms);
+  service.PlaySound(nullptr, SND_ASYNC);
+  std::this_thread::sleep_for(1600ms);  // the stream corks once a second of silence has played
+  const long before = ContextSwitchesOf("tonmesh-audio");
+  ASSERT_GE(before, 0) << "no audio thread";
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(ContextSwitchesOf("tonmesh-audio"), before) << "the audio thread woke with nothing to do";
+}
+
+TEST_P(SoundAtTheSink, AToneAfterARestSoundsAtOnceWithoutAClick) {
+  ASSERT_TRUE(sink->WaitForFrames(1, 5s));
+  const WaveRecord first = ToneImage(1000), second = ToneImage(700);
+  service.PlaySound(&first, kLoopFlags);
+  std::this_thread::sleep_for(300ms);
+  service.PlaySound(nullptr, SND_ASYNC);
+  std::this_thread::sleep_for(1600ms);  // corked and resting by now
+  const std::size_t mark = sink->Frames();
+  EXPECT_EQ(service.PlaySound(&second, kLoopFlags), 1);
+  const auto rec = RecordFor(*sink, 600ms);
+  const auto loop = FramesOf(second);
+  const long start = FindRepeatedLoop(rec, loop, 10, static_cast<long>(mark));
+  ASSERT_GE(start, 0) << "no tone after the rest";
+  EXPECT_LT(start - static_cast<long>(mark), 44100 / 5) << "the tone came late";
+  EXPECT_TRUE(LoopsToEnd(rec, loop, start));
+  EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(first)) + kFadeSlack);
+}
+
+TEST_P(SoundAtTheSink, SoundComesBackAfterTheServerRestarts) {
+  const WaveRecord image = ToneImage(1000);
   service.PlaySound(&image, kLoopFlags);
   std::this_thread::sleep_for(300ms);
   server.Kill();
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(server.Start());
-  SinkRecorder recorder;
-  ASSERT_TRUE(recorder.WaitForFrames(1, 5s));
-  const auto rec = RecordFor(recorder, 3000ms);
+  const long underrunsBefore = service.Underruns();
+  SinkRecorder fresh;
+  ASSERT_TRUE(fresh.WaitForFrames(1, 5s));
+  const auto rec = RecordFor(fresh, 3000ms);
   const auto loop = FramesOf(image);
-  // Only the last half second is judged: the new stream may be starved while
-  // the fresh daemon settles, which is not what this test is about.
+  // The last half second, well after the service has found the server again.
   const long start = FindRepeatedLoop(rec, loop, 20, static_cast<long>(rec.size() / 2) - 22050);
   ASSERT_GE(start, 0) << "no tone within 2.5 s of the server's return";
   EXPECT_TRUE(LoopsToEnd(rec, loop, start));
+  EXPECT_EQ(service.Underruns(), underrunsBefore) << "the new stream ran dry";
 }
 
+INSTANTIATE_TEST_SUITE_P(Servers, SoundAtTheSink, testing::Values(ServerKind::PulseAudio, ServerKind::PipeWire),
+                         KindName);
+
+// A retune in both states of the sink: pulled to small blocks by a recorder
+// that wants 10 ms, and left to run ahead when the recorder wants a second.
+struct SinkState {
+  const char* name;
+  ServerKind kind;
+  int recorderMsec;
+};
+
+class RetuneAtTheSink : public testing::TestWithParam<SinkState> {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = MissingFor(GetParam().kind); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(server.Start());
+  }
+
+  SoundServer server{GetParam().kind};
+};
+
+TEST_P(RetuneAtTheSink, TheNewFramesFollowTheOldWithoutAClick) {
+  SinkRecorder recorder(GetParam().recorderMsec);
+  ASSERT_TRUE(recorder.WaitForFrames(1, 5s));
+  PulseSoundService service;
+  const WaveRecord first = ToneImage(1000), second = ToneImage(500);
+  service.PlaySound(&first, kLoopFlags);
+  // A sink running ahead takes a new stream only when it next wakes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500 + GetParam().recorderMsec));
+  EXPECT_EQ(service.PlaySound(nullptr, SND_ASYNC), 1);
+  EXPECT_EQ(service.PlaySound(&second, kLoopFlags), 1);
+  // Long enough for a slow recorder to hand over the change and much after it.
+  const auto rec = RecordFor(recorder, std::chrono::milliseconds(600 + 2 * GetParam().recorderMsec));
+  EXPECT_EQ(service.Underruns(), 0);
+  const long old = FindRepeatedLoop(rec, FramesOf(first), 10);
+  ASSERT_GE(old, 0) << "the first tone never sounded";
+  const long start = FindRepeatedLoop(rec, FramesOf(second), 10, old);
+  ASSERT_GE(start, 0) << "the retune never sounded";
+  EXPECT_TRUE(LoopsToEnd(rec, FramesOf(second), start));
+  EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(first)) + kFadeSlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SinkStates, RetuneAtTheSink,
+    testing::Values(SinkState{"PulseAudioSmallBlocks", ServerKind::PulseAudio, 10},
+                    SinkState{"PulseAudioRunningAhead", ServerKind::PulseAudio, 1000},
+                    SinkState{"PipeWireSmallBlocks", ServerKind::PipeWire, 10},
+                    SinkState{"PipeWireRunningAhead", ServerKind::PipeWire, 1000}),
+    [](const testing::TestParamInfo<SinkState>& info) { return std::string(info.param.name); });
+
 TEST(PulseSoundServiceOffline, WithNoServerAPlayGivesZeroAtOnce) {
-  PulseServer folder;  // private runtime folder, no daemon started
+  SoundServer folder;  // private runtime folder, no server started
   setenv("PULSE_SERVER", ("unix:" + folder.Folder() + "/nothing-here").c_str(), 1);
   PulseSoundService service;
-  const WaveRecord image = Tone(1000);
+  const WaveRecord image = ToneImage(1000);
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 0);
   service.PlaySound(nullptr, SND_ASYNC);
@@ -219,14 +333,11 @@ TEST(PulseSoundServiceOffline, WithNoServerAPlayGivesZeroAtOnce) {
 // A server that accepts the connection and never says a word.
 class MuteListener {
  public:
-  explicit MuteListener(const std::string& path) {
+  explicit MuteListener(const std::string& path) : path_(path) {
     fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const sockaddr_un addr = UnixAddress(path);
     unlink(path.c_str());
-    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 8) == 0;
-    path_ = path;
+    bound_ = bind(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 8) == 0;
   }
   ~MuteListener() { Close(); }
   void Close() {
@@ -237,18 +348,18 @@ class MuteListener {
   bool bound() const { return bound_; }
 
  private:
+  std::string path_;
   int fd_ = -1;
   bool bound_ = false;
-  std::string path_;
 };
 
 TEST(PulseSoundServiceHungServer, NeverBlocksAndSoundsOnceARealServerAnswers) {
-  if (const std::string missing = MissingPrograms({"pulseaudio", "parec"}); !missing.empty()) GTEST_SKIP() << missing;
-  PulseServer server;
+  if (const std::string missing = MissingFor(ServerKind::PulseAudio); !missing.empty()) GTEST_SKIP() << missing;
+  SoundServer server;
   MuteListener mute(server.SocketPath());
   ASSERT_TRUE(mute.bound());
   PulseSoundService service;
-  const WaveRecord image = Tone(1000);
+  const WaveRecord image = ToneImage(1000);
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 1);  // taken; connecting goes on in the background
   service.PlaySound(nullptr, SND_ASYNC);
@@ -260,8 +371,7 @@ TEST(PulseSoundServiceHungServer, NeverBlocksAndSoundsOnceARealServerAnswers) {
   ASSERT_TRUE(server.Start());
   SinkRecorder recorder;
   ASSERT_TRUE(recorder.WaitForFrames(1, 5s));
-  std::this_thread::sleep_for(3500ms);
-  const auto rec = recorder.Samples();
+  const auto rec = RecordFor(recorder, 3500ms);
   const auto loop = FramesOf(image);
   const long start = FindRepeatedLoop(rec, loop, 20, static_cast<long>(rec.size() / 2) - 22050);
   ASSERT_GE(start, 0) << "the tone never came once the server answered";

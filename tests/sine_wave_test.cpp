@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdlib.h>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tests/support/pulse_server.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         WorkedValue{17640, 2, {{32000, 0}, {-25889, 18809}}, {}},
         WorkedValue{22050, 2, {{32000, 0}, {-32000, 0}}, {}},
         WorkedValue{29400, 2, {{32000, 0}, {-16000, -27713}}, {}},
-        WorkedValue{32767, 1, {{32000, 0}}, {}}));
+        WorkedValue{32767, 1, {{32000, 0}}, {}}),
+    [](const testing::TestParamInfo<WorkedValue>& info) { return "Hz" + std::to_string(static_cast<int>(info.param.hz)); });
 
 TEST(WaveHeader, MatchesTheFormatByteForByteAt1000Hz) {
   WaveRecord& image = FreshImage();
@@ -127,23 +128,25 @@ TEST(BuildSineWave, CountFollowsTheFirstFrequencyAndTheLeftTheSecond) {
 TEST(WaveImageFile, IsReadByAnIndependentWavReader) {
   WaveRecord& image = FreshImage();
   BuildSineWave(image, 1000, 1000);
-  const auto path = std::filesystem::temp_directory_path() / "tonmesh-1000hz.wav";
+  char folder[] = "/tmp/tonmesh-wav-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::filesystem::path path = std::filesystem::path(folder) / "1000hz.wav";
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(&image), 44 + image.DataSize.Get());
   }
-  const std::string report = path.string() + ".txt";
-  const std::string cmd = "soxi '" + path.string() + "' > '" + report + "' 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream in(report);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("Channels       : 2"), std::string::npos) << text;
-  EXPECT_NE(text.find("Sample Rate    : 44100"), std::string::npos) << text;
-  EXPECT_NE(text.find("Precision      : 16-bit"), std::string::npos) << text;
-  EXPECT_NE(text.find("44 samples"), std::string::npos) << text;
-  EXPECT_NE(text.find("Signed Integer PCM"), std::string::npos) << text;
-  std::filesystem::remove(path);
-  std::filesystem::remove(report);
+  const std::string text = CommandOutput({"soxi", path.string()});
+  std::filesystem::remove_all(folder);
+  struct Field {
+    const char* name;
+    const char* line;
+  };
+  const Field fields[] = {{"channels", "Channels       : 2"},
+                          {"rate", "Sample Rate    : 44100"},
+                          {"precision", "Precision      : 16-bit"},
+                          {"length", "44 samples"},
+                          {"encoding", "Signed Integer PCM"}};
+  for (const Field& f : fields) EXPECT_NE(text.find(f.line), std::string::npos) << f.name << "\n" << text;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class ToneTest : public testing::Test {
   RecordingSoundService service;
 };
 
-TEST_F(ToneTest, PlayToneLoopsA220ByteImageWithFlags13) {
+TEST_F(ToneTest, PlayToneCallsTheServiceOnceWithTheEnginesImageOf220BytesAndFlags13) {
   EXPECT_EQ(PlayTone(1000), 1);
   ASSERT_EQ(service.calls.size(), 1u);
   EXPECT_EQ(service.calls[0].sound, &WaveImage);
@@ -34,14 +34,14 @@ TEST_F(ToneTest, SecondFrequencyMinusOneMeansTheFirst) {
   EXPECT_EQ(service.calls[2].image.size(), 220u);
 }
 
-TEST_F(ToneTest, StopSoundPassesNoSoundAndAsync) {
+TEST_F(ToneTest, StopSoundCallsTheServiceWithNoSoundAndAsync) {
   StopSound();
   ASSERT_EQ(service.calls.size(), 1u);
   EXPECT_EQ(service.calls[0].sound, nullptr);
   EXPECT_EQ(service.calls[0].flags, SND_ASYNC);
 }
 
-TEST_F(ToneTest, PlayWaveAddsMemoryOnce) {
+TEST_F(ToneTest, PlayWaveCallsTheServiceWithMemoryAddedToTheFlags) {
   PlayWave(WaveImage, 13);
   PlayWave(WaveImage, SND_ASYNC);
   EXPECT_EQ(service.calls[0].flags, 13u);
@@ -57,8 +57,15 @@ TEST_F(ToneTest, ARefusalGivesZero) {
 TEST_F(ToneTest, FrequenciesWithoutAPeriodBuildAndPlayNothing) {
   PlayTone(440);
   const std::int32_t before = WaveImage.DataSize.Get();
-  for (double hz : {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
-    EXPECT_EQ(PlayTone(hz), 0) << hz;
+  struct NoPeriod {
+    const char* name;
+    double hz;
+  };
+  const NoPeriod rows[] = {{"zero", 0.0},
+                           {"negative", -5.0},
+                           {"not a number", std::numeric_limits<double>::quiet_NaN()},
+                           {"infinite", std::numeric_limits<double>::infinity()}};
+  for (const NoPeriod& row : rows) EXPECT_EQ(PlayTone(row.hz), 0) << row.name;
   EXPECT_EQ(service.calls.size(), 1u);
   EXPECT_EQ(WaveImage.DataSize.Get(), before);
 }

@@ -12,7 +12,8 @@
 
 class ImageMailbox {
  public:
-  // Event thread: the slot to fill, then Publish() it.
+  // Event thread, one caller only (the sound service's PlaySound): the slot
+  // to fill, then Publish() it.
   LoopImage& WriterSlot() { return slots_[writer_]; }
   void Publish() {
     int previous = middle_.exchange(writer_ | kFresh, std::memory_order_acq_rel);
@@ -21,7 +22,7 @@ class ImageMailbox {
 
   // Audio thread: the newest published image, or nullptr when nothing new came.
   // The image it held as `Previous()` goes back to the writer's side, so call it
-  // only when that one is no longer needed.
+  // only when that one is no longer needed (the renderer has released it).
   const LoopImage* TakeFresh() {
     if ((middle_.load(std::memory_order_acquire) & kFresh) == 0) return nullptr;
     int fresh = middle_.exchange(previous_, std::memory_order_acq_rel) & kIndexMask;
@@ -30,7 +31,8 @@ class ImageMailbox {
     return &slots_[current_];
   }
   // Audio thread: keep the current image and drop the one just taken, which
-  // sounded the same.
+  // sounded the same. Hands nothing back to the writer: the dropped image
+  // becomes Previous() and goes back at the next TakeFresh.
   void UndoTake() {
     int taken = current_;
     current_ = previous_;

@@ -1,6 +1,7 @@
 #include "platform/sound/loop_renderer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +39,7 @@ void LoopRenderer::Render(std::int64_t from, std::int16_t* out, std::int64_t fra
   std::int64_t i = 0;
   // Before and during a fade, frame by frame.
   for (; i < frames && from + i < fadeStart_ + kFadeFrames; ++i) {
+    assert(from_ != nullptr && "the sound faded from was released");
     const std::int64_t pos = from + i;
     for (int ch = 0; ch < 2; ++ch) {
       const std::int16_t old = SampleOf(from_, fromAnchor_, pos, ch);

@@ -19,6 +19,11 @@ class LoopRenderer {
   // starts at its first frame there. `at` must not lie before FadeEnd().
   void Retarget(const LoopImage* image, std::int64_t at);
 
+  // Lets go of the sound faded from, once the fade is in the queue in full:
+  // its mailbox slot may go back to the writer. Until the next Restart or
+  // Retarget nothing before FadeEnd() may be rendered (a Debug build asserts).
+  void ReleaseFadedSound() { from_ = nullptr; }
+
   // Writes `frames` interleaved stereo frames starting at position `from`.
   void Render(std::int64_t from, std::int16_t* out, std::int64_t frames) const;
 
@@ -29,7 +34,7 @@ class LoopRenderer {
   static std::int16_t SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel);
 
   float fadeIn_[kFadeFrames];  // raised cosine, 0 to 1
-  const LoopImage* from_;
+  const LoopImage* from_;  // nullptr once released
   const LoopImage* to_;
   std::int64_t fromAnchor_ = 0;
   std::int64_t fadeStart_ = 0;  // the new sound's first frame sits here

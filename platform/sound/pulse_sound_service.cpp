@@ -5,19 +5,39 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/wave_image.h"
 
 namespace {
-constexpr pa_usec_t kServerBufferUsec = 100 * PA_USEC_PER_MSEC;  // rides out a busy machine
-// The sink takes from the queue in blocks of up to 10 ms; starting a change
-// one block past its read position keeps it from having to take back frames.
-constexpr std::int64_t kRewriteAheadFrames = 441;
+// The server's queue for our stream, and how much of it is asked for at a
+// time. With PA_STREAM_ADJUST_LATENCY PulseAudio lets the sink take from the
+// queue (queue - 2 x request) / 2 = 20 ms ahead of what it plays, so a change
+// written just past the read index is heard soon whatever else (a recorder on
+// the monitor, say) asks of the sink, while 120 ms stay queued beyond that to
+// ride out a busy machine, refilled ten times a second. A longer reach of the
+// sink would make a change late, or rely on the server taking back what the
+// sink rendered, which a null sink with a slow monitor recorder does only in
+// part: a jump, a click.
+constexpr pa_usec_t kServerBufferUsec = 240 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kRequestUsec = 100 * PA_USEC_PER_MSEC;
+// A corked stream still holds the sink to its short reach, waking the server
+// every few milliseconds for nothing; at rest it asks for a long one.
+constexpr pa_usec_t kRestingBufferUsec = 2 * PA_USEC_PER_SEC;
+// A change starts this far past the read index, so that the server has not
+// passed it when our write arrives. PulseAudio takes back a little that its
+// sink has rendered, so 10 ms is enough; PipeWire's pulse server takes back
+// nothing and its read index moves a whole graph cycle at a time, so there the
+// change starts a cycle later. Until the server has said what it is, the
+// safe one.
+constexpr std::int64_t kRewriteAheadFrames = 441;                // 10 ms
+constexpr std::int64_t kRewriteAheadFramesOnPipeWire = 1103;     // 25 ms
 constexpr std::int64_t kLeadInFrames = 882;  // a new stream starts with 20 ms of silence
 constexpr pa_usec_t kSettleUsec = 1 * PA_USEC_PER_MSEC;  // lets a stop and the play after it arrive as one
-constexpr pa_usec_t kHousekeepingUsec = 500 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kReconnectUsec = 500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kConnectTimeoutUsec = 1500 * PA_USEC_PER_MSEC;
 constexpr std::int64_t kCorkAfterSilentFrames = kFramesPerSecond;
+constexpr pa_usec_t kCorkAfterSilentUsec = PA_USEC_PER_SEC;
 
 static_assert(kBitsPerSample == 16, "the stream carries s16le");
 const pa_sample_spec kSpec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kFramesPerSecond), kChannels};
@@ -30,6 +50,36 @@ timeval After(pa_usec_t usec) {
 }
 
 PulseSoundService* Self(void* p) { return static_cast<PulseSoundService*>(p); }
+
+pa_buffer_attr BufferAttr(bool resting) {
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(resting ? kRestingBufferUsec : kServerBufferUsec, &kSpec));
+  attr.prebuf = static_cast<std::uint32_t>(-1);
+  attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &kSpec));
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  return attr;
+}
+
+// What a mixer shows for us. The role is "test" from the server's list of
+// roles: the program plays test tones. "music" would put it with players
+// (and under their volume and ducking rules); "production" is meant for
+// audio production tools.
+pa_proplist* ContextProperties() {
+  pa_proplist* p = pa_proplist_new();
+  pa_proplist_sets(p, PA_PROP_APPLICATION_NAME, "Quarvel Tonmesh");
+  pa_proplist_sets(p, PA_PROP_APPLICATION_ID, "com.quarvel.Tonmesh");
+  pa_proplist_sets(p, PA_PROP_APPLICATION_ICON_NAME, "tonmesh");
+  pa_proplist_sets(p, PA_PROP_MEDIA_ROLE, "test");
+  return p;
+}
+
+pa_proplist* StreamProperties() {
+  pa_proplist* p = pa_proplist_new();
+  pa_proplist_sets(p, PA_PROP_MEDIA_NAME, "Tone");
+  pa_proplist_sets(p, PA_PROP_MEDIA_ROLE, "test");
+  return p;
+}
 
 }  // namespace
 
@@ -46,6 +96,8 @@ PulseSoundService::~PulseSoundService() {
   pa_threaded_mainloop_unlock(mainloop_);
   pa_threaded_mainloop_stop(mainloop_);
   pa_threaded_mainloop_free(mainloop_);
+  pa_proplist_free(contextProperties_);
+  pa_proplist_free(streamProperties_);
   close(wakeFd_);
 }
 
@@ -80,8 +132,9 @@ void PulseSoundService::StartThread() {
   wakeEvent_ = api_->io_new(api_, wakeFd_, PA_IO_EVENT_INPUT, OnWakeFd, this);
   settleTimer_ = api_->time_new(api_, nullptr, OnSettleTimer, this);
   connectTimeout_ = api_->time_new(api_, nullptr, OnConnectTimeout, this);
-  timeval first = After(kHousekeepingUsec);
-  housekeeping_ = api_->time_new(api_, &first, OnHousekeeping, this);
+  housekeeping_ = api_->time_new(api_, nullptr, OnHousekeeping, this);  // armed only when needed
+  contextProperties_ = ContextProperties();
+  streamProperties_ = StreamProperties();
   if (pa_threaded_mainloop_start(mainloop_) < 0) return;
   threadStarted_ = true;
 }
@@ -93,7 +146,7 @@ void PulseSoundService::Wake() {
 
 bool PulseSoundService::ConnectLocked() {
   if (link_.load() != Link::Idle) return true;
-  context_ = pa_context_new(api_, "Quarvel Tonmesh");
+  context_ = pa_context_new_with_proplist(api_, nullptr, contextProperties_);
   if (context_ == nullptr) return false;
   pa_context_set_state_callback(context_, OnContextState, this);
   link_ = Link::Connecting;
@@ -128,31 +181,39 @@ void PulseSoundService::DropConnection() {
   corked_ = false;
   timingRequested_ = false;
   link_ = Link::Idle;
+  // The server went away or never answered: keep looking while a tone is wanted.
+  if (!mailbox_.Current().IsSilence()) ArmHousekeeping(kReconnectUsec);
+}
+
+void PulseSoundService::ArmHousekeeping(pa_usec_t after) {
+  timeval at = After(after);
+  api_->time_restart(housekeeping_, &at);
 }
 
 void PulseSoundService::CreateStream() {
-  stream_ = pa_stream_new(context_, "Tone", &kSpec, nullptr);
+  stream_ = pa_stream_new_with_proplist(context_, "Tone", &kSpec, nullptr, streamProperties_);
   if (stream_ == nullptr) return DropConnection();
   pa_stream_set_state_callback(stream_, OnStreamState, this);
   pa_stream_set_write_callback(stream_, OnWriteRequest, this);
   pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
 
-  pa_buffer_attr attr;
-  attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kServerBufferUsec, &kSpec));
-  attr.prebuf = static_cast<std::uint32_t>(-1);
-  attr.minreq = static_cast<std::uint32_t>(-1);
-  attr.fragsize = static_cast<std::uint32_t>(-1);
+  // No PA_STREAM_AUTO_TIMING_UPDATE: a change asks for fresh timing itself,
+  // and a quiet stream should not wake us for figures nobody reads.
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                              PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
+                                              PA_STREAM_NOT_MONOTONIC);
   HoldNewestForNextStream();
   corked_ = mailbox_.Current().IsSilence();
   if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
+  const pa_buffer_attr attr = BufferAttr(corked_);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) DropConnection();
 }
 
+// The server takes the new buffer sizes before the cork or uncork that follows.
 void PulseSoundService::SetCorked(bool corked) {
-  pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
+  const pa_buffer_attr attr = BufferAttr(corked);
+  pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
+  if (op != nullptr) pa_operation_unref(op);
+  op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
   if (op != nullptr) pa_operation_unref(op);
   corked_ = corked;
 }
@@ -160,8 +221,15 @@ void PulseSoundService::SetCorked(bool corked) {
 // Nothing is playing: remember the newest sound for when a stream is up, and
 // let go of slots the renderer no longer needs.
 void PulseSoundService::HoldNewestForNextStream() {
-  mailbox_.TakeFresh();
+  TakeFresh();
   renderer_.Restart(&mailbox_.Current(), kLeadInFrames);
+}
+
+// The mailbox hands the slot of the sound the renderer faded from back to the
+// writer, so the renderer lets go of it first.
+const LoopImage* PulseSoundService::TakeFresh() {
+  renderer_.ReleaseFadedSound();
+  return mailbox_.TakeFresh();
 }
 
 void PulseSoundService::TakeNewTarget() {
@@ -183,8 +251,9 @@ void PulseSoundService::OverwriteQueue() {
   // The old fade must be in the queue in full before its first sound is let go.
   if (writeFrame_ < renderer_.FadeEnd()) {
     WriteFrames(writeFrame_, renderer_.FadeEnd() - writeFrame_);
+    if (writeFrame_ < renderer_.FadeEnd()) return;  // the stream refused it; it is on its way out
   }
-  const LoopImage* fresh = mailbox_.TakeFresh();
+  const LoopImage* fresh = TakeFresh();
   if (fresh == nullptr) return;
   if (fresh->SameSoundAs(*renderer_.Target())) {
     mailbox_.UndoTake();  // a stop and a play of the same sound: nothing to hear
@@ -195,7 +264,13 @@ void PulseSoundService::OverwriteQueue() {
   std::int64_t at = writeFrame_;
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
   if (timing != nullptr && !timing->read_index_corrupt) {
-    at = timing->read_index / kBytesPerFrame + kRewriteAheadFrames;
+    // The read index was true when the server measured it; it has moved on
+    // since, for as long as that reply took to reach us and this thread to
+    // run, and moves on while our write travels. Under load that is more
+    // than the lead alone would cover.
+    const pa_usec_t late = std::min<pa_usec_t>(pa_timeval_age(&timing->timestamp) + timing->transport_usec, kServerBufferUsec);
+    at = timing->read_index / kBytesPerFrame + static_cast<std::int64_t>(late * kFramesPerSecond / PA_USEC_PER_SEC) +
+         rewriteAhead_;
   }
   at = std::clamp(at, renderer_.FadeEnd(), writeFrame_);
   renderer_.Retarget(fresh, at);
@@ -204,6 +279,7 @@ void PulseSoundService::OverwriteQueue() {
 
   if (fresh->IsSilence()) {
     silentSince_ = at + LoopRenderer::kFadeFrames;
+    ArmHousekeeping(kCorkAfterSilentUsec);
   } else {
     silentSince_ = -1;
     if (corked_) SetCorked(false);
@@ -238,11 +314,15 @@ void PulseSoundService::WriteFrames(std::int64_t at, std::int64_t frames) {
 void PulseSoundService::OnContextState(pa_context* c, void* self) {
   PulseSoundService& s = *Self(self);
   switch (pa_context_get_state(c)) {
-    case PA_CONTEXT_READY:
+    case PA_CONTEXT_READY: {
       s.api_->time_restart(s.connectTimeout_, nullptr);
       s.link_ = Link::Ready;
+      s.rewriteAhead_ = kRewriteAheadFramesOnPipeWire;
+      pa_operation* op = pa_context_get_server_info(c, OnServerInfo, self);
+      if (op != nullptr) pa_operation_unref(op);
       s.CreateStream();
       break;
+    }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
       s.DropConnection();
@@ -250,6 +330,11 @@ void PulseSoundService::OnContextState(pa_context* c, void* self) {
     default:
       break;
   }
+}
+
+void PulseSoundService::OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
+  if (info != nullptr && info->server_name != nullptr && std::strstr(info->server_name, "PipeWire") == nullptr)
+    Self(self)->rewriteAhead_ = kRewriteAheadFrames;
 }
 
 void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {
@@ -297,21 +382,23 @@ void PulseSoundService::OnSettleTimer(pa_mainloop_api* api, pa_time_event* e, co
   Self(self)->TakeNewTarget();
 }
 
+// Armed only while there is something to look after: a reconnect while a
+// tone is wanted, or a cork once silence has played for a while. At rest the
+// audio thread sleeps.
 void PulseSoundService::OnHousekeeping(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
+  api->time_restart(e, nullptr);
   PulseSoundService& s = *Self(self);
-  const bool wantSound = !s.mailbox_.Current().IsSilence();
-  if (s.link_.load() == Link::Idle && wantSound) {
-    s.ConnectLocked();  // the server went away: keep looking while a tone is wanted
-  } else if (s.stream_ != nullptr && !s.corked_ && s.silentSince_ >= 0 &&
-             pa_stream_get_state(s.stream_) == PA_STREAM_READY) {
-    pa_usec_t played = 0;
-    if (pa_stream_get_time(s.stream_, &played) == 0 &&
-        static_cast<std::int64_t>(played * kFramesPerSecond / PA_USEC_PER_SEC) > s.silentSince_ + kCorkAfterSilentFrames) {
-      s.SetCorked(true);
-    }
+  if (s.link_.load() == Link::Idle) {
+    if (!s.mailbox_.Current().IsSilence()) s.ConnectLocked();  // a failure arms the next try
+    return;
   }
-  timeval next = After(kHousekeepingUsec);
-  api->time_restart(e, &next);
+  if (s.stream_ == nullptr || s.corked_ || s.silentSince_ < 0 || pa_stream_get_state(s.stream_) != PA_STREAM_READY)
+    return;
+  pa_usec_t played = 0;
+  if (pa_stream_get_time(s.stream_, &played) != 0) return s.ArmHousekeeping(kReconnectUsec);
+  const std::int64_t left = s.silentSince_ + kCorkAfterSilentFrames - static_cast<std::int64_t>(played * kFramesPerSecond / PA_USEC_PER_SEC);
+  if (left <= 0) return s.SetCorked(true);
+  s.ArmHousekeeping(static_cast<pa_usec_t>(left) * PA_USEC_PER_SEC / kFramesPerSecond + PA_USEC_PER_MSEC);
 }
 
 void PulseSoundService::OnConnectTimeout(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {

@@ -7,7 +7,12 @@
 // what is playing, so a change is heard within milliseconds. Start, stop and
 // change fade over 5 ms. Connecting runs in the background; a lost server is
 // found again while a tone is wanted.
+//
+// Two threads: the event thread, which calls PlaySound, and the audio thread,
+// the pa_threaded_mainloop's own, which runs every libpulse callback with the
+// mainloop lock held. Each function below says where it runs.
 #include <pulse/mainloop-api.h>
+#include <pulse/sample.h>
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +24,8 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_proplist;
+struct pa_server_info;
 
 class PulseSoundService final : public SoundService {
  public:
@@ -27,26 +34,38 @@ class PulseSoundService final : public SoundService {
   PulseSoundService(const PulseSoundService&) = delete;
   PulseSoundService& operator=(const PulseSoundService&) = delete;
 
+  // Event thread. One caller only: the mailbox has one writer's slot, so two
+  // threads calling at once would fill it together. Takes the mainloop lock
+  // only to start a connection.
   std::int32_t PlaySound(const void* sound, std::uint32_t flags) noexcept override;
 
-  // For measurements: how often the server ran out of our data.
+  // Any thread. For measurements: how often the server ran out of our data.
   long Underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
  private:
   enum class Link { Idle, Connecting, Ready };
 
+  // Event thread, before the audio thread exists: no lock needed.
   void StartThread();
+  // Event thread, no lock: tells the audio thread a new image waits.
   void Wake();
+  // Audio thread, or the event thread holding the mainloop lock.
   bool ConnectLocked();
-  void DropConnection();
+  void DropConnection();  // also from the destructor, lock held
+  void ArmHousekeeping(pa_usec_t after);
+
+  // Audio thread, lock held (as in every libpulse callback).
   void CreateStream();
   void SetCorked(bool corked);
   void HoldNewestForNextStream();
+  const LoopImage* TakeFresh();
   void TakeNewTarget();
   void OverwriteQueue();
   void WriteFrames(std::int64_t at, std::int64_t frames);
 
+  // libpulse callbacks: audio thread, lock held.
   static void OnContextState(pa_context* c, void* self);
+  static void OnServerInfo(pa_context* c, const pa_server_info* info, void* self);
   static void OnStreamState(pa_stream* s, void* self);
   static void OnWriteRequest(pa_stream* s, std::size_t bytes, void* self);
   static void OnUnderflow(pa_stream* s, void* self);
@@ -56,14 +75,17 @@ class PulseSoundService final : public SoundService {
   static void OnHousekeeping(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   static void OnConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
 
-  // Shared between the event thread and the audio thread.
-  ImageMailbox mailbox_;
+  // Shared between the event thread and the audio thread without a lock.
+  ImageMailbox mailbox_;  // the event thread writes, the audio thread reads
   std::atomic<Link> link_{Link::Idle};
   std::atomic<bool> threadStarted_{false};
   std::atomic<long> underruns_{0};
-  int wakeFd_ = -1;
+  int wakeFd_ = -1;  // set before the audio thread starts, then only read
 
-  // Audio thread only (set up on the event thread before the thread starts).
+  // Set up on the event thread before the audio thread starts. Afterwards the
+  // audio thread uses them; the event thread touches the connection ones
+  // (context_, connectTimeout_, through ConnectLocked) and, in the destructor,
+  // all of them only while holding the mainloop lock.
   pa_threaded_mainloop* mainloop_ = nullptr;
   pa_mainloop_api* api_ = nullptr;
   pa_context* context_ = nullptr;
@@ -72,9 +94,15 @@ class PulseSoundService final : public SoundService {
   pa_time_event* settleTimer_ = nullptr;
   pa_time_event* housekeeping_ = nullptr;
   pa_time_event* connectTimeout_ = nullptr;
+  pa_proplist* contextProperties_ = nullptr;  // built once, copied by each context
+  pa_proplist* streamProperties_ = nullptr;   // and each stream
+  // The audio thread's; the event thread reaches corked_ and timingRequested_
+  // only through DropConnection (from ConnectLocked or the destructor), with
+  // the mainloop lock held.
   LoopRenderer renderer_;
   std::int64_t writeFrame_ = 0;      // our write position in the stream, in frames
   std::int64_t silentSince_ = -1;    // position where the sound last became silence
+  std::int64_t rewriteAhead_ = 0;    // how far past the read index a change starts, in frames
   bool corked_ = false;
   bool timingRequested_ = false;
 };

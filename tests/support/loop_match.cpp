@@ -1,5 +1,7 @@
 #include "tests/support/loop_match.h"
 
+#include "engine/sine_wave.h"
+
 std::vector<std::int16_t> FramesOf(const WaveRecord& image) {
   std::vector<std::int16_t> out;
   const int frames = image.DataSize.Get() / 4;
@@ -9,6 +11,14 @@ std::vector<std::int16_t> FramesOf(const WaveRecord& image) {
   }
   return out;
 }
+
+WaveRecord ToneImage(double hz) {
+  WaveRecord image{};
+  BuildSineWave(image, hz, hz);
+  return image;
+}
+
+std::vector<std::int16_t> ToneFrames(double hz) { return FramesOf(ToneImage(hz)); }
 
 namespace {
 bool Matches(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& loop, long frame, long count) {

@@ -8,6 +8,11 @@
 // The frames of a WAV image as interleaved left/right samples.
 std::vector<std::int16_t> FramesOf(const WaveRecord& image);
 
+// The engine's image of one period of `hz` on both channels.
+WaveRecord ToneImage(double hz);
+// The frames of ToneImage(hz), as FramesOf gives them.
+std::vector<std::int16_t> ToneFrames(double hz);
+
 // The first frame at which `loop` starts and then repeats exactly, end to end,
 // `repeats` times in `recording`; -1 if it never does.
 long FindRepeatedLoop(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop,

@@ -1,8 +1,10 @@
 #pragma once
-// A private, headless PulseAudio daemon for tests: one null sink named "tone"
-// (44100 Hz, s16le, stereo) and an anonymous native socket in a private
-// folder. The process's PULSE_SERVER points at it while it lives.
+// A private, headless sound server for tests: PulseAudio, or PipeWire with its
+// pulse server and WirePlumber. Either way one null sink named "tone" (44100 Hz,
+// stereo, the default sink) behind an anonymous native socket in a private
+// folder; the process's PULSE_SERVER points at it while it lives.
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <chrono>
 #include <cstdint>
@@ -11,27 +13,40 @@
 #include <thread>
 #include <vector>
 
-class PulseServer {
- public:
-  PulseServer();  // makes the folder; Start() runs the daemon
-  ~PulseServer();
+enum class ServerKind { PulseAudio, PipeWire };
+const char* NameOf(ServerKind kind);
 
-  bool Start();  // waits until the daemon answers
-  void Kill();   // SIGKILL, as a crash would
+class SoundServer {
+ public:
+  explicit SoundServer(ServerKind kind = ServerKind::PulseAudio);  // makes the folder; Start() runs it
+  ~SoundServer();
+  SoundServer(const SoundServer&) = delete;
+  SoundServer& operator=(const SoundServer&) = delete;
+
+  bool Start();  // waits until the server answers and its sink is the default
+  void Kill();   // SIGKILL to every process of it, as a crash would
+  ServerKind Kind() const { return kind_; }
   const std::string& SocketPath() const { return socket_; }
   const std::string& Folder() const { return folder_; }
 
  private:
+  bool StartPulseAudio();
+  bool StartPipeWire();
+
+  ServerKind kind_;
   std::string folder_;
   std::string socket_;
-  pid_t pid_ = -1;
+  std::vector<pid_t> pids_;
 };
 
+using PulseServer = SoundServer;  // the PulseAudio kind by default
+
 // parec on the sink's monitor: collects what the sink plays as interleaved
-// 16-bit stereo samples, from the moment it is created.
+// 16-bit stereo samples, from the moment it is created. A short latency pulls
+// the sink to small blocks; a long one leaves it rendering far ahead.
 class SinkRecorder {
  public:
-  SinkRecorder();
+  explicit SinkRecorder(int latencyMsec = 10);
   ~SinkRecorder();
 
   bool WaitForFrames(std::size_t frames, std::chrono::milliseconds timeout);
@@ -59,3 +74,8 @@ class SinkRecorder {
 
 // Runs a command and waits for it; gives its exit status, or -1.
 int RunCommand(const std::vector<std::string>& argv);
+
+// The address of a unix socket at `path`.
+sockaddr_un UnixAddress(const std::string& path);
+// Whether something accepts connections on the unix socket at `path`.
+bool Answers(const std::string& path);
