@@ -25,7 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TONMESH_HOMEPAGE}")
 # The libraries the binary links come from dpkg-shlibdeps; Qt loads the SVG
 # icon through a plugin, which no scan can see.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+# libpulse is opened at run time when sound is first wanted, so the
+# shared-library scan cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libpulse0")
 # The window's faces (Tahoma, MS Sans Serif, Marlett); without them Qt falls back.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-wine)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

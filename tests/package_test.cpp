@@ -111,6 +111,7 @@ TEST_F(PackageTest, NamesItsVersionSectionAndWhatItNeeds) {
   EXPECT_EQ(Field("Section"), "sound");
   const std::string depends = Field("Depends");
   EXPECT_NE(depends.find("libqt6svg6"), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libpulse0"), std::string::npos) << depends;
   // Found by the scan of the binary's libraries, not written by hand.
   EXPECT_NE(depends.find("libqt6widgets6"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libpulse0"), std::string::npos) << depends;

@@ -1,6 +1,5 @@
 #include "platform/sound/pulse_sound_service.h"
 
-#include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "engine/wave_image.h"
+#include "platform/sound/pulse_library.h"
 
 namespace {
 // The server's queue for our stream, and how much of it is asked for at a
@@ -42,21 +42,21 @@ constexpr pa_usec_t kCorkAfterSilentUsec = PA_USEC_PER_SEC;
 static_assert(kBitsPerSample == 16, "the stream carries s16le");
 const pa_sample_spec kSpec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kFramesPerSecond), kChannels};
 
-timeval After(pa_usec_t usec) {
+timeval After(const PulseLibrary& pulse, pa_usec_t usec) {
   timeval tv;
-  pa_gettimeofday(&tv);
-  pa_timeval_add(&tv, usec);
+  pulse.gettimeofday(&tv);
+  pulse.timeval_add(&tv, usec);
   return tv;
 }
 
 PulseSoundService* Self(void* p) { return static_cast<PulseSoundService*>(p); }
 
-pa_buffer_attr BufferAttr(bool resting) {
+pa_buffer_attr BufferAttr(const PulseLibrary& pulse, bool resting) {
   pa_buffer_attr attr;
   attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(resting ? kRestingBufferUsec : kServerBufferUsec, &kSpec));
+  attr.tlength = static_cast<std::uint32_t>(pulse.usec_to_bytes(resting ? kRestingBufferUsec : kServerBufferUsec, &kSpec));
   attr.prebuf = static_cast<std::uint32_t>(-1);
-  attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &kSpec));
+  attr.minreq = static_cast<std::uint32_t>(pulse.usec_to_bytes(kRequestUsec, &kSpec));
   attr.fragsize = static_cast<std::uint32_t>(-1);
   return attr;
 }
@@ -65,19 +65,19 @@ pa_buffer_attr BufferAttr(bool resting) {
 // roles: the program plays test tones. "music" would put it with players
 // (and under their volume and ducking rules); "production" is meant for
 // audio production tools.
-pa_proplist* ContextProperties() {
-  pa_proplist* p = pa_proplist_new();
-  pa_proplist_sets(p, PA_PROP_APPLICATION_NAME, "Quarvel Tonmesh");
-  pa_proplist_sets(p, PA_PROP_APPLICATION_ID, "com.quarvel.Tonmesh");
-  pa_proplist_sets(p, PA_PROP_APPLICATION_ICON_NAME, "tonmesh");
-  pa_proplist_sets(p, PA_PROP_MEDIA_ROLE, "test");
+pa_proplist* ContextProperties(const PulseLibrary& pulse) {
+  pa_proplist* p = pulse.proplist_new();
+  pulse.proplist_sets(p, PA_PROP_APPLICATION_NAME, "Quarvel Tonmesh");
+  pulse.proplist_sets(p, PA_PROP_APPLICATION_ID, "com.quarvel.Tonmesh");
+  pulse.proplist_sets(p, PA_PROP_APPLICATION_ICON_NAME, "tonmesh");
+  pulse.proplist_sets(p, PA_PROP_MEDIA_ROLE, "test");
   return p;
 }
 
-pa_proplist* StreamProperties() {
-  pa_proplist* p = pa_proplist_new();
-  pa_proplist_sets(p, PA_PROP_MEDIA_NAME, "Tone");
-  pa_proplist_sets(p, PA_PROP_MEDIA_ROLE, "test");
+pa_proplist* StreamProperties(const PulseLibrary& pulse) {
+  pa_proplist* p = pulse.proplist_new();
+  pulse.proplist_sets(p, PA_PROP_MEDIA_NAME, "Tone");
+  pulse.proplist_sets(p, PA_PROP_MEDIA_ROLE, "test");
   return p;
 }
 
@@ -87,17 +87,17 @@ PulseSoundService::PulseSoundService() = default;
 
 PulseSoundService::~PulseSoundService() {
   if (!threadStarted_) return;
-  pa_threaded_mainloop_lock(mainloop_);
+  pulse_->threaded_mainloop_lock(mainloop_);
   DropConnection();
   api_->io_free(wakeEvent_);
   api_->time_free(settleTimer_);
   api_->time_free(housekeeping_);
   api_->time_free(connectTimeout_);
-  pa_threaded_mainloop_unlock(mainloop_);
-  pa_threaded_mainloop_stop(mainloop_);
-  pa_threaded_mainloop_free(mainloop_);
-  pa_proplist_free(contextProperties_);
-  pa_proplist_free(streamProperties_);
+  pulse_->threaded_mainloop_unlock(mainloop_);
+  pulse_->threaded_mainloop_stop(mainloop_);
+  pulse_->threaded_mainloop_free(mainloop_);
+  pulse_->proplist_free(contextProperties_);
+  pulse_->proplist_free(streamProperties_);
   close(wakeFd_);
 }
 
@@ -115,27 +115,29 @@ std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags
   if (!playable) return sound == nullptr ? 1 : 0;
 
   if (link_.load() == Link::Idle) {
-    pa_threaded_mainloop_lock(mainloop_);
+    pulse_->threaded_mainloop_lock(mainloop_);
     ConnectLocked();
-    pa_threaded_mainloop_unlock(mainloop_);
+    pulse_->threaded_mainloop_unlock(mainloop_);
   }
   return link_.load() == Link::Idle ? 0 : 1;
 }
 
 void PulseSoundService::StartThread() {
+  pulse_ = Pulse();  // the first tone opens libpulse; without it all stays silent
+  if (pulse_ == nullptr) return;
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0) return;
-  mainloop_ = pa_threaded_mainloop_new();
+  mainloop_ = pulse_->threaded_mainloop_new();
   if (mainloop_ == nullptr) return;
-  pa_threaded_mainloop_set_name(mainloop_, "tonmesh-audio");
-  api_ = pa_threaded_mainloop_get_api(mainloop_);
+  pulse_->threaded_mainloop_set_name(mainloop_, "tonmesh-audio");
+  api_ = pulse_->threaded_mainloop_get_api(mainloop_);
   wakeEvent_ = api_->io_new(api_, wakeFd_, PA_IO_EVENT_INPUT, OnWakeFd, this);
   settleTimer_ = api_->time_new(api_, nullptr, OnSettleTimer, this);
   connectTimeout_ = api_->time_new(api_, nullptr, OnConnectTimeout, this);
   housekeeping_ = api_->time_new(api_, nullptr, OnHousekeeping, this);  // armed only when needed
-  contextProperties_ = ContextProperties();
-  streamProperties_ = StreamProperties();
-  if (pa_threaded_mainloop_start(mainloop_) < 0) return;
+  contextProperties_ = ContextProperties(*pulse_);
+  streamProperties_ = StreamProperties(*pulse_);
+  if (pulse_->threaded_mainloop_start(mainloop_) < 0) return;
   threadStarted_ = true;
 }
 
@@ -146,17 +148,17 @@ void PulseSoundService::Wake() {
 
 bool PulseSoundService::ConnectLocked() {
   if (link_.load() != Link::Idle) return true;
-  context_ = pa_context_new_with_proplist(api_, nullptr, contextProperties_);
+  context_ = pulse_->context_new_with_proplist(api_, nullptr, contextProperties_);
   if (context_ == nullptr) return false;
-  pa_context_set_state_callback(context_, OnContextState, this);
+  pulse_->context_set_state_callback(context_, OnContextState, this);
   link_ = Link::Connecting;
   // A refused or missing server fails inside this call, so the caller knows at once.
-  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+  if (pulse_->context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
     DropConnection();
     return false;
   }
   if (link_.load() == Link::Connecting) {
-    timeval deadline = After(kConnectTimeoutUsec);
+    timeval deadline = After(*pulse_, kConnectTimeoutUsec);
     api_->time_restart(connectTimeout_, &deadline);
   }
   return link_.load() != Link::Idle;
@@ -164,17 +166,17 @@ bool PulseSoundService::ConnectLocked() {
 
 void PulseSoundService::DropConnection() {
   if (stream_ != nullptr) {
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
+    pulse_->stream_set_state_callback(stream_, nullptr, nullptr);
+    pulse_->stream_set_write_callback(stream_, nullptr, nullptr);
+    pulse_->stream_set_underflow_callback(stream_, nullptr, nullptr);
+    pulse_->stream_disconnect(stream_);
+    pulse_->stream_unref(stream_);
     stream_ = nullptr;
   }
   if (context_ != nullptr) {
-    pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
+    pulse_->context_set_state_callback(context_, nullptr, nullptr);
+    pulse_->context_disconnect(context_);
+    pulse_->context_unref(context_);
     context_ = nullptr;
   }
   api_->time_restart(connectTimeout_, nullptr);
@@ -186,16 +188,16 @@ void PulseSoundService::DropConnection() {
 }
 
 void PulseSoundService::ArmHousekeeping(pa_usec_t after) {
-  timeval at = After(after);
+  timeval at = After(*pulse_, after);
   api_->time_restart(housekeeping_, &at);
 }
 
 void PulseSoundService::CreateStream() {
-  stream_ = pa_stream_new_with_proplist(context_, "Tone", &kSpec, nullptr, streamProperties_);
+  stream_ = pulse_->stream_new_with_proplist(context_, "Tone", &kSpec, nullptr, streamProperties_);
   if (stream_ == nullptr) return DropConnection();
-  pa_stream_set_state_callback(stream_, OnStreamState, this);
-  pa_stream_set_write_callback(stream_, OnWriteRequest, this);
-  pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
+  pulse_->stream_set_state_callback(stream_, OnStreamState, this);
+  pulse_->stream_set_write_callback(stream_, OnWriteRequest, this);
+  pulse_->stream_set_underflow_callback(stream_, OnUnderflow, this);
 
   // No PA_STREAM_AUTO_TIMING_UPDATE: a change asks for fresh timing itself,
   // and a quiet stream should not wake us for figures nobody reads.
@@ -204,17 +206,17 @@ void PulseSoundService::CreateStream() {
   HoldNewestForNextStream();
   corked_ = mailbox_.Current().IsSilence();
   if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
-  const pa_buffer_attr attr = BufferAttr(corked_);
-  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) DropConnection();
+  const pa_buffer_attr attr = BufferAttr(*pulse_, corked_);
+  if (pulse_->stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) DropConnection();
 }
 
 // The server takes the new buffer sizes before the cork or uncork that follows.
 void PulseSoundService::SetCorked(bool corked) {
-  const pa_buffer_attr attr = BufferAttr(corked);
-  pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
-  if (op != nullptr) pa_operation_unref(op);
-  op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
-  if (op != nullptr) pa_operation_unref(op);
+  const pa_buffer_attr attr = BufferAttr(*pulse_, corked);
+  pa_operation* op = pulse_->stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
+  if (op != nullptr) pulse_->operation_unref(op);
+  op = pulse_->stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
+  if (op != nullptr) pulse_->operation_unref(op);
   corked_ = corked;
 }
 
@@ -233,16 +235,16 @@ const LoopImage* PulseSoundService::TakeFresh() {
 }
 
 void PulseSoundService::TakeNewTarget() {
-  if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+  if (stream_ == nullptr || pulse_->stream_get_state(stream_) != PA_STREAM_READY) {
     HoldNewestForNextStream();
     if (!mailbox_.Current().IsSilence() && link_.load() == Link::Idle) ConnectLocked();
     return;
   }
   // Overwrite with fresh timing, so the new sound starts just ahead of what plays.
   if (!timingRequested_) {
-    pa_operation* op = pa_stream_update_timing_info(stream_, OnTimingUpdate, this);
+    pa_operation* op = pulse_->stream_update_timing_info(stream_, OnTimingUpdate, this);
     if (op == nullptr) return OverwriteQueue();
-    pa_operation_unref(op);
+    pulse_->operation_unref(op);
     timingRequested_ = true;
   }
 }
@@ -262,13 +264,13 @@ void PulseSoundService::OverwriteQueue() {
   // Just past what the sink has already taken: the queue is replaced from
   // there, without asking the sink to take back what it rendered.
   std::int64_t at = writeFrame_;
-  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_);
   if (timing != nullptr && !timing->read_index_corrupt) {
     // The read index was true when the server measured it; it has moved on
     // since, for as long as that reply took to reach us and this thread to
     // run, and moves on while our write travels. Under load that is more
     // than the lead alone would cover.
-    const pa_usec_t late = std::min<pa_usec_t>(pa_timeval_age(&timing->timestamp) + timing->transport_usec, kServerBufferUsec);
+    const pa_usec_t late = std::min<pa_usec_t>(pulse_->timeval_age(&timing->timestamp) + timing->transport_usec, kServerBufferUsec);
     at = timing->read_index / kBytesPerFrame + static_cast<std::int64_t>(late * kFramesPerSecond / PA_USEC_PER_SEC) +
          rewriteAhead_;
   }
@@ -294,15 +296,15 @@ void PulseSoundService::WriteFrames(std::int64_t at, std::int64_t frames) {
   while (frames > 0) {
     std::size_t bytes = static_cast<std::size_t>(frames * kBytesPerFrame);
     void* buffer = nullptr;
-    if (pa_stream_begin_write(stream_, &buffer, &bytes) < 0 || buffer == nullptr) return;
+    if (pulse_->stream_begin_write(stream_, &buffer, &bytes) < 0 || buffer == nullptr) return;
     bytes -= bytes % kBytesPerFrame;
     if (bytes == 0) {
-      pa_stream_cancel_write(stream_);
+      pulse_->stream_cancel_write(stream_);
       return;
     }
     const auto chunk = static_cast<std::int64_t>(bytes / kBytesPerFrame);
     renderer_.Render(at, static_cast<std::int16_t*>(buffer), chunk);
-    if (pa_stream_write(stream_, buffer, bytes, nullptr, offset, mode) < 0) return;
+    if (pulse_->stream_write(stream_, buffer, bytes, nullptr, offset, mode) < 0) return;
     at += chunk;
     frames -= chunk;
     writeFrame_ = at;
@@ -313,13 +315,13 @@ void PulseSoundService::WriteFrames(std::int64_t at, std::int64_t frames) {
 
 void PulseSoundService::OnContextState(pa_context* c, void* self) {
   PulseSoundService& s = *Self(self);
-  switch (pa_context_get_state(c)) {
+  switch (s.pulse_->context_get_state(c)) {
     case PA_CONTEXT_READY: {
       s.api_->time_restart(s.connectTimeout_, nullptr);
       s.link_ = Link::Ready;
       s.rewriteAhead_ = kRewriteAheadFramesOnPipeWire;
-      pa_operation* op = pa_context_get_server_info(c, OnServerInfo, self);
-      if (op != nullptr) pa_operation_unref(op);
+      pa_operation* op = s.pulse_->context_get_server_info(c, OnServerInfo, self);
+      if (op != nullptr) s.pulse_->operation_unref(op);
       s.CreateStream();
       break;
     }
@@ -339,7 +341,7 @@ void PulseSoundService::OnServerInfo(pa_context*, const pa_server_info* info, vo
 
 void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {
   PulseSoundService& s = *Self(self);
-  switch (pa_stream_get_state(stream)) {
+  switch (s.pulse_->stream_get_state(stream)) {
     case PA_STREAM_READY:
       s.writeFrame_ = 0;
       s.renderer_.Restart(&s.mailbox_.Current(), kLeadInFrames);
@@ -373,8 +375,9 @@ void PulseSoundService::OnTimingUpdate(pa_stream*, int, void* self) {
 void PulseSoundService::OnWakeFd(pa_mainloop_api* api, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
   std::uint64_t count;
   [[maybe_unused]] ssize_t n = read(fd, &count, sizeof count);
-  timeval soon = After(kSettleUsec);
-  api->time_restart(Self(self)->settleTimer_, &soon);
+  PulseSoundService& s = *Self(self);
+  timeval soon = After(*s.pulse_, kSettleUsec);
+  api->time_restart(s.settleTimer_, &soon);
 }
 
 void PulseSoundService::OnSettleTimer(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
@@ -392,10 +395,10 @@ void PulseSoundService::OnHousekeeping(pa_mainloop_api* api, pa_time_event* e, c
     if (!s.mailbox_.Current().IsSilence()) s.ConnectLocked();  // a failure arms the next try
     return;
   }
-  if (s.stream_ == nullptr || s.corked_ || s.silentSince_ < 0 || pa_stream_get_state(s.stream_) != PA_STREAM_READY)
+  if (s.stream_ == nullptr || s.corked_ || s.silentSince_ < 0 || s.pulse_->stream_get_state(s.stream_) != PA_STREAM_READY)
     return;
   pa_usec_t played = 0;
-  if (pa_stream_get_time(s.stream_, &played) != 0) return s.ArmHousekeeping(kReconnectUsec);
+  if (s.pulse_->stream_get_time(s.stream_, &played) != 0) return s.ArmHousekeeping(kReconnectUsec);
   const std::int64_t left = s.silentSince_ + kCorkAfterSilentFrames - static_cast<std::int64_t>(played * kFramesPerSecond / PA_USEC_PER_SEC);
   if (left <= 0) return s.SetCorked(true);
   s.ArmHousekeeping(static_cast<pa_usec_t>(left) * PA_USEC_PER_SEC / kFramesPerSecond + PA_USEC_PER_MSEC);

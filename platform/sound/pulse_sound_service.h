@@ -27,6 +27,7 @@ struct pa_stream;
 struct pa_proplist;
 struct pa_server_info;
 
+struct PulseLibrary;
 class PulseSoundService final : public SoundService {
  public:
   PulseSoundService();
@@ -86,6 +87,7 @@ class PulseSoundService final : public SoundService {
   // audio thread uses them; the event thread touches the connection ones
   // (context_, connectTimeout_, through ConnectLocked) and, in the destructor,
   // all of them only while holding the mainloop lock.
+  const PulseLibrary* pulse_ = nullptr;  // opened by the first tone
   pa_threaded_mainloop* mainloop_ = nullptr;
   pa_mainloop_api* api_ = nullptr;
   pa_context* context_ = nullptr;
