@@ -27,12 +27,6 @@ constexpr std::uint32_t kLoop = SND_ASYNC | SND_MEMORY | SND_LOOP;
 
 namespace {
 
-WaveRecord Tone(double hz) {
-  WaveRecord image{};
-  BuildSineWave(image, hz, hz);
-  return image;
-}
-
 // The moment the sink rendered `frame`, from when the chunk holding it arrived.
 Clock::time_point WhenRendered(const std::vector<SinkRecorder::Arrival>& arrivals, long frame) {
   for (const auto& a : arrivals)
@@ -94,7 +88,7 @@ int main(int argc, char** argv) {
   PulseSoundService service;
 
   const double tones[] = {1000, 700, 1200, 440, 900};
-  WaveRecord current = Tone(tones[0]);
+  WaveRecord current = ToneImage(tones[0]);
   service.PlaySound(&current, kLoop);
   std::this_thread::sleep_for(milliseconds(600));
 
@@ -105,7 +99,7 @@ int main(int argc, char** argv) {
   std::vector<Change> changes;
   double slowestCall = 0;
   for (int i = 1; i <= 20; ++i) {
-    WaveRecord next = Tone(tones[i % 5]);
+    WaveRecord next = ToneImage(tones[i % 5]);
     changes.push_back({Clock::now(), FramesOf(current)});
     const auto callStart = Clock::now();
     service.PlaySound(nullptr, SND_ASYNC);

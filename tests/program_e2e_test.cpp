@@ -24,12 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::int16_t> Loop(double hz) {
-  WaveRecord image{};
-  BuildSineWave(image, hz, hz);
-  return FramesOf(image);
-}
-
 // The last `frames` frames of the recording are all zero.
 bool EndsSilent(const std::vector<std::int16_t>& rec, std::size_t frames) {
   if (rec.size() < 2 * frames) return false;
@@ -153,7 +147,7 @@ TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
   ASSERT_FALSE(w.empty()) << "no window appeared";
   std::this_thread::sleep_for(700ms);
   auto rec = recorder->Samples();
-  EXPECT_GE(FindRepeatedLoop(rec, Loop(2000), 100), 0) << "the command line's 2000 Hz is not at the sink";
+  EXPECT_GE(FindRepeatedLoop(rec, ToneFrames(2000), 100), 0) << "the command line's 2000 Hz is not at the sink";
   EXPECT_EQ(DisplayColour(w), "#E0FFE0");
   Screenshot(w, "sounding");
 
@@ -166,7 +160,7 @@ TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
   Keys({"Return"});
   std::this_thread::sleep_for(300ms);
   rec = recorder->Samples();
-  const long start = FindRepeatedLoop(rec, Loop(440), 20, static_cast<long>(enterAt));
+  const long start = FindRepeatedLoop(rec, ToneFrames(440), 20, static_cast<long>(enterAt));
   EXPECT_GE(start, 0) << "Enter did not start 440 Hz";
   EXPECT_EQ(DisplayColour(w), "#E0FFE0");
 
