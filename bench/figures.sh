@@ -198,31 +198,27 @@ echo
 
 start_pulseaudio
 
-# ---- anchors ---------------------------------------------------------------
-"$tools/bare_window" >/dev/null 2>&1 &
-bare=$!
-started $bare
-window_of $bare >/dev/null
-sleep 2
-measure bare $bare
-stop $bare
-measure idle_server $$  # the server with no client at all
+# Starts a program, lets it settle, measures it under NAME and stops it.
+#   measure_run NAME window|nowindow COMMAND...
+measure_run() {
+  local name=$1 wants_window=$2
+  shift 2
+  "$@" >/dev/null 2>&1 &
+  local pid=$!
+  started $pid
+  [ "$wants_window" = window ] && window_of $pid >/dev/null
+  sleep 2
+  measure "$name" $pid
+  stop $pid
+}
 
-speaker-test -D pulse -t sine -f 1000 -r 44100 -c 2 -F S16_LE >/dev/null 2>&1 &
-speaker=$!
-started $speaker
-sleep 2
-measure speaker $speaker
-stop $speaker
+# ---- anchors ---------------------------------------------------------------
+measure_run bare window "$tools/bare_window"
+measure idle_server $$  # the server with no client at all
+measure_run speaker nowindow speaker-test -D pulse -t sine -f 1000 -r 44100 -c 2 -F S16_LE
 
 # ---- the program: Standby after a plain start ------------------------------
-"$binary" >/dev/null 2>&1 &
-app=$!
-started $app
-window_of $app >/dev/null
-sleep 2
-measure standby_plain $app
-stop $app
+measure_run standby_plain window "$binary"
 
 # ---- the program: steady tone, then Standby after switching it off ---------
 "$binary" 1000 >/dev/null 2>&1 &
