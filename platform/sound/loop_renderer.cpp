@@ -15,6 +15,7 @@ LoopRenderer::LoopRenderer() : from_(&kSilence), to_(&kSilence) {
 }
 
 void LoopRenderer::Restart(const LoopImage* image, std::int64_t at) {
+  fadedReleased_ = false;
   from_ = &kSilence;
   fromAnchor_ = 0;
   to_ = image;
@@ -22,10 +23,16 @@ void LoopRenderer::Restart(const LoopImage* image, std::int64_t at) {
 }
 
 void LoopRenderer::Retarget(const LoopImage* image, std::int64_t at) {
+  fadedReleased_ = false;
   from_ = to_;
   fromAnchor_ = fadeStart_;
   to_ = image;
   fadeStart_ = at;
+}
+
+void LoopRenderer::ReleaseFadedSound() {
+  fadedReleased_ = true;
+  from_ = &kSilence;
 }
 
 std::int16_t LoopRenderer::SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel) {
@@ -39,7 +46,7 @@ void LoopRenderer::Render(std::int64_t from, std::int16_t* out, std::int64_t fra
   std::int64_t i = 0;
   // Before and during a fade, frame by frame.
   for (; i < frames && from + i < fadeStart_ + kFadeFrames; ++i) {
-    assert(from_ != nullptr && "the sound faded from was released");
+    assert(!fadedReleased_ && "the sound faded from was released");
     const std::int64_t pos = from + i;
     for (int ch = 0; ch < 2; ++ch) {
       const std::int16_t old = SampleOf(from_, fromAnchor_, pos, ch);

@@ -21,8 +21,9 @@ class LoopRenderer {
 
   // Lets go of the sound faded from, once the fade is in the queue in full:
   // its mailbox slot may go back to the writer. Until the next Restart or
-  // Retarget nothing before FadeEnd() may be rendered (a Debug build asserts).
-  void ReleaseFadedSound() { from_ = nullptr; }
+  // Retarget nothing before FadeEnd() may be rendered: a Debug build asserts,
+  // and a release build would fade from silence rather than read the slot.
+  void ReleaseFadedSound();
 
   // Writes `frames` interleaved stereo frames starting at position `from`.
   void Render(std::int64_t from, std::int16_t* out, std::int64_t frames) const;
@@ -34,7 +35,8 @@ class LoopRenderer {
   static std::int16_t SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel);
 
   float fadeIn_[kFadeFrames];  // raised cosine, 0 to 1
-  const LoopImage* from_;  // nullptr once released
+  const LoopImage* from_;
+  bool fadedReleased_ = false;  // nullptr once released
   const LoopImage* to_;
   std::int64_t fromAnchor_ = 0;
   std::int64_t fadeStart_ = 0;  // the new sound's first frame sits here
