@@ -36,11 +36,14 @@ constexpr std::int64_t kLeadInFrames = 882;  // a new stream starts with 20 ms o
 constexpr pa_usec_t kSettleUsec = 1 * PA_USEC_PER_MSEC;  // lets a stop and the play after it arrive as one
 constexpr pa_usec_t kReconnectUsec = 500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kConnectTimeoutUsec = 1500 * PA_USEC_PER_MSEC;
-constexpr std::int64_t kCorkAfterSilentFrames = kFramesPerSecond;
-constexpr pa_usec_t kCorkAfterSilentUsec = PA_USEC_PER_SEC;
+constexpr std::int64_t kCorkAfterSilentFrames = kFramesPerSecond;  // a second of silence
 
 static_assert(kBitsPerSample == 16, "the stream carries s16le");
 const pa_sample_spec kSpec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kFramesPerSecond), kChannels};
+
+// Stream positions are counted in frames, the server's clocks in microseconds.
+std::int64_t FramesIn(pa_usec_t usec) { return static_cast<std::int64_t>(usec * kFramesPerSecond / PA_USEC_PER_SEC); }
+pa_usec_t UsecOf(std::int64_t frames) { return static_cast<pa_usec_t>(frames) * PA_USEC_PER_SEC / kFramesPerSecond; }
 
 timeval After(const PulseLibrary& pulse, pa_usec_t usec) {
   timeval tv;
@@ -271,8 +274,7 @@ void PulseSoundService::OverwriteQueue() {
     // run, and moves on while our write travels. Under load that is more
     // than the lead alone would cover.
     const pa_usec_t late = std::min<pa_usec_t>(pulse_->timeval_age(&timing->timestamp) + timing->transport_usec, kServerBufferUsec);
-    at = timing->read_index / kBytesPerFrame + static_cast<std::int64_t>(late * kFramesPerSecond / PA_USEC_PER_SEC) +
-         rewriteAhead_;
+    at = timing->read_index / kBytesPerFrame + FramesIn(late) + rewriteAhead_;
   }
   at = std::clamp(at, renderer_.FadeEnd(), writeFrame_);
   renderer_.Retarget(fresh, at);
@@ -281,7 +283,7 @@ void PulseSoundService::OverwriteQueue() {
 
   if (fresh->IsSilence()) {
     silentSince_ = at + LoopRenderer::kFadeFrames;
-    ArmHousekeeping(kCorkAfterSilentUsec);
+    ArmHousekeeping(UsecOf(kCorkAfterSilentFrames));
   } else {
     silentSince_ = -1;
     if (corked_) SetCorked(false);
@@ -399,9 +401,9 @@ void PulseSoundService::OnHousekeeping(pa_mainloop_api* api, pa_time_event* e, c
     return;
   pa_usec_t played = 0;
   if (s.pulse_->stream_get_time(s.stream_, &played) != 0) return s.ArmHousekeeping(kReconnectUsec);
-  const std::int64_t left = s.silentSince_ + kCorkAfterSilentFrames - static_cast<std::int64_t>(played * kFramesPerSecond / PA_USEC_PER_SEC);
+  const std::int64_t left = s.silentSince_ + kCorkAfterSilentFrames - FramesIn(played);
   if (left <= 0) return s.SetCorked(true);
-  s.ArmHousekeeping(static_cast<pa_usec_t>(left) * PA_USEC_PER_SEC / kFramesPerSecond + PA_USEC_PER_MSEC);
+  s.ArmHousekeeping(UsecOf(left) + PA_USEC_PER_MSEC);
 }
 
 void PulseSoundService::OnConnectTimeout(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
