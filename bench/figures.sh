@@ -15,7 +15,11 @@
 #   - start to window mapped (median of 10) and peak resident memory, against
 #     the bare Qt window.
 #
-#   bench/figures.sh [--causes] [BUILD_DIR]    (default build/release)
+#   bench/figures.sh [--causes | --sound] [BUILD_DIR]    (default build/release)
+#
+# --sound measures only the sound: the steady tone against speaker-test and
+# the clicks to the sink on both servers (a quick before/after while tuning
+# the stream).
 #
 # --causes adds where the start-up time and memory go: the bare window with
 # one of the program's costs added at a time, and the program with one of them
@@ -33,8 +37,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-causes=0
-if [ "${1:-}" = --causes ]; then causes=1; shift; fi
+causes=0 sound_only=0
+case "${1:-}" in
+  --causes) causes=1; shift ;;
+  --sound) sound_only=1; shift ;;
+esac
+whole() { [ $sound_only = 0 ]; }
 build=${1:-build/release}
 tools=$root/build/release/bench
 binary=$(realpath -m "$build/app/tonmesh")
@@ -213,12 +221,12 @@ measure_run() {
 }
 
 # ---- anchors ---------------------------------------------------------------
-measure_run bare window "$tools/bare_window"
+whole && measure_run bare window "$tools/bare_window"
 measure idle_server $$  # the server with no client at all
 measure_run speaker nowindow speaker-test -D pulse -t sine -f 1000 -r 44100 -c 2 -F S16_LE
 
 # ---- the program: Standby after a plain start ------------------------------
-measure_run standby_plain window "$binary"
+whole && measure_run standby_plain window "$binary"
 
 # ---- the program: steady tone, then Standby after switching it off ---------
 "$binary" 1000 >/dev/null 2>&1 &
@@ -227,24 +235,26 @@ started $app
 win=$(window_of $app)
 sleep 2
 measure tone $app
-xdotool windowactivate --sync "$win" key o
-sleep 2
-measure standby_after_tone $app
+if whole; then
+  xdotool windowactivate --sync "$win" key o
+  sleep 2
+  measure standby_after_tone $app
+  xdotool windowactivate --sync "$win" key o  # the tone again
+  sleep 1
+fi
 
 echo "Wake-ups (voluntary + involuntary switches) and CPU of one core over $seconds s, per process and per thread name;"
 echo "the PulseAudio server's own over the same $seconds s"
-row "bare Qt 6 window" bare
+whole && row "bare Qt 6 window" bare
 row "speaker-test -t sine -f 1000 (44100 Hz stereo)" speaker
-row "Tonmesh, Standby after a plain start" standby_plain
-row "Tonmesh, Standby after the tone was switched off" standby_after_tone
+whole && row "Tonmesh, Standby after a plain start" standby_plain
+whole && row "Tonmesh, Standby after the tone was switched off" standby_after_tone
 row "Tonmesh, steady 1000 Hz tone" tone
 printf "  %-50s%41sserver: %7.2f /s %7.4f %%\n" "sound server, no client" "" \
   "$(total idle_server.server 2)" "$(total idle_server.server 3)"
 echo
 
 # ---- click to sink on PulseAudio -------------------------------------------
-xdotool windowactivate --sync "$win" key o  # the tone again
-sleep 1
 read -r upx upy <<<"$(point "$win" $((60 + 720 + 142)) $((630 + 210 + 127)))"   # +100: cHzUp[2]
 read -r dnx dny <<<"$(point "$win" $((60 + 720 + 142)) $((630 + 480 + 127)))"   # -100: cHzDn[2]
 read -r onx ony <<<"$(point "$win" $((60 + 1680 + 202)) $((630 + 210 + 262)))"  # ON: ckOut
@@ -274,16 +284,20 @@ latency_report() {  # server label, target median, target max
 latency_rows pulse
 
 # ---- 60 s with both cores busy, on PulseAudio ------------------------------
-before=$(grep -cE "(Actual|Implicit) underrun of 'Tone'" "$pulse_log" || true)
-"$tools/sink_probe" steady 1000 "$busy_seconds" 1000 2 >"$work/busy"
-after=$(grep -cE "(Actual|Implicit) underrun of 'Tone'" "$pulse_log" || true)
-underruns=$((after - before))
-breaks=$(field busy glitches 2)
+if whole; then
+  before=$(grep -cE "(Actual|Implicit) underrun of 'Tone'" "$pulse_log" || true)
+  "$tools/sink_probe" steady 1000 "$busy_seconds" 1000 2 >"$work/busy"
+  after=$(grep -cE "(Actual|Implicit) underrun of 'Tone'" "$pulse_log" || true)
+  underruns=$((after - before))
+  breaks=$(field busy glitches 2)
+fi
 stop $app
 
 # ---- start to window mapped, peak memory ------------------------------------
-"$tools/startup_figures" 10 "$tools/bare_window" >"$work/start_bare"
-"$tools/startup_figures" 10 "$binary" >"$work/start_app"
+if whole; then
+  "$tools/startup_figures" 10 "$tools/bare_window" >"$work/start_bare"
+  "$tools/startup_figures" 10 "$binary" >"$work/start_app"
+fi
 
 # ---- where start-up time and memory go ----------------------------------------
 if [ $causes = 1 ]; then
@@ -353,6 +367,7 @@ echo "Click to the sink (median and max of 20 clicks; the first frame that leave
 latency_report pulse "PulseAudio"
 latency_report pipewire "PipeWire  "
 echo
+if whole; then
 echo "$busy_seconds s of the 1000 Hz tone with both cores busy (PulseAudio): $underruns underruns in the server log," \
   "$breaks breaks in the recorded loop ($(field busy glitches 4) s recorded)"
 echo
@@ -363,6 +378,7 @@ printf "  %-22s start to window mapped: median %6.1f ms (fastest %6.1f, slowest 
   "Tonmesh" "$(field start_app mapped_median_ms 2)" "$(field start_app mapped_median_ms 4)" \
   "$(field start_app mapped_median_ms 6)" "$(field start_app mapped_median_ms 10)"
 echo
+fi
 
 if [ $causes = 1 ]; then
   echo "Where start-up goes: medians of ${FIGURES_CAUSE_ROUNDS:-12} starts each, taken in turn; CPU is all threads' time until the window is mapped"
@@ -382,7 +398,7 @@ echo "Targets"
 target() {  # text, value, op, limit
   printf "  %-4s %-62s %s\n" "$(verdict "$2" "$3" "$4")" "$1" "($2, target $3 $4)"
 }
-for state in standby_plain standby_after_tone; do
+whole && for state in standby_plain standby_after_tone; do
   target "Standby ($state): whole-process wake-ups/s" "$(total $state.proc 2)" "<=" 2
   target "Standby ($state): CPU %" "$(total $state.proc 3)" "<=" 0.05
 done
@@ -395,6 +411,7 @@ for lat in 1000 10; do
   target "PulseAudio click->new loop max ms (block $lat ms)" "$(field "step_pulse_$lat" change_begins 5)" "<=" 20
   target "PipeWire click->new loop median ms (block $lat ms)" "$(field "step_pipewire_$lat" change_begins 3)" "<=" 24
 done
+whole || exit 0
 target "underruns in $busy_seconds s, both cores busy (server log)" "$underruns" "==" 0
 target "breaks in the recorded loop in $busy_seconds s, both cores busy" "$breaks" "==" 0
 target "start to window mapped vs bare Qt (x)" \

@@ -10,28 +10,33 @@
 #include "platform/sound/pulse_library.h"
 
 namespace {
-// The server's queue for our stream, and how much of it is asked for at a
-// time. With PA_STREAM_ADJUST_LATENCY PulseAudio lets the sink take from the
-// queue (queue - 2 x request) / 2 = 20 ms ahead of what it plays, so a change
-// written just past the read index is heard soon whatever else (a recorder on
-// the monitor, say) asks of the sink, while 120 ms stay queued beyond that to
-// ride out a busy machine, refilled ten times a second. A longer reach of the
-// sink would make a change late, or rely on the server taking back what the
-// sink rendered, which a null sink with a slow monitor recorder does only in
-// part: a jump, a click.
-constexpr pa_usec_t kServerBufferUsec = 240 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t kRequestUsec = 100 * PA_USEC_PER_MSEC;
+// The stream's queue on the server, and where a change starts in it. Every
+// change overwrites the queue from just past what the sink has taken, never
+// behind it: a sink that cannot take back what it has mixed (a Bluetooth
+// one, say) would play the old sound up to there and cut into the fade.
+struct StreamShape {
+  pa_usec_t buffer;   // the server's queue for our stream
+  pa_usec_t request;  // how much of it is asked for at a time
+  // How far past the read index a change starts, so that the server has not
+  // passed it when our write arrives.
+  std::int64_t rewriteAheadFrames;
+};
+// With PA_STREAM_ADJUST_LATENCY PulseAudio lets the sink take from the queue
+// (buffer - 2 x request) / 2 = 20 ms ahead of what it plays, so a change is
+// heard soon whatever else (a recorder on the monitor, say) asks of the sink,
+// while 420 ms stay queued beyond that to ride out a busy machine, refilled
+// five times a second. PulseAudio takes back a little that its sink has
+// mixed, so a lead of 10 ms is enough.
+constexpr StreamShape kPulseAudio{440 * PA_USEC_PER_MSEC, 200 * PA_USEC_PER_MSEC, 441};
+// PipeWire's pulse server takes back nothing, and its read index moves a
+// whole graph cycle at a time. It gives the graph a cycle of our reach rounded
+// down to a power of two: 10 ms makes 256 frames (5.8 ms), and a change
+// starts two cycles and a millisecond past the read index.
+constexpr StreamShape kPipeWire{240 * PA_USEC_PER_MSEC, 110 * PA_USEC_PER_MSEC, 2 * 256 + 44};
 // A corked stream still holds the sink to its short reach, waking the server
 // every few milliseconds for nothing; at rest it asks for a long one.
 constexpr pa_usec_t kRestingBufferUsec = 2 * PA_USEC_PER_SEC;
-// A change starts this far past the read index, so that the server has not
-// passed it when our write arrives. PulseAudio takes back a little that its
-// sink has rendered, so 10 ms is enough; PipeWire's pulse server takes back
-// nothing and its read index moves a whole graph cycle at a time, so there the
-// change starts a cycle later. Until the server has said what it is, the
-// safe one.
-constexpr std::int64_t kRewriteAheadFrames = 441;                // 10 ms
-constexpr std::int64_t kRewriteAheadFramesOnPipeWire = 1103;     // 25 ms
+const StreamShape& ShapeFor(bool onPipeWire) { return onPipeWire ? kPipeWire : kPulseAudio; }
 constexpr std::int64_t kLeadInFrames = 882;  // a new stream starts with 20 ms of silence
 constexpr pa_usec_t kSettleUsec = 1 * PA_USEC_PER_MSEC;  // lets a stop and the play after it arrive as one
 constexpr pa_usec_t kReconnectUsec = 500 * PA_USEC_PER_MSEC;
@@ -54,12 +59,12 @@ timeval After(const PulseLibrary& pulse, pa_usec_t usec) {
 
 PulseSoundService* Self(void* p) { return static_cast<PulseSoundService*>(p); }
 
-pa_buffer_attr BufferAttr(const PulseLibrary& pulse, bool resting) {
+pa_buffer_attr BufferAttr(const PulseLibrary& pulse, const StreamShape& shape, bool resting) {
   pa_buffer_attr attr;
   attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = static_cast<std::uint32_t>(pulse.usec_to_bytes(resting ? kRestingBufferUsec : kServerBufferUsec, &kSpec));
+  attr.tlength = static_cast<std::uint32_t>(pulse.usec_to_bytes(resting ? kRestingBufferUsec : shape.buffer, &kSpec));
   attr.prebuf = static_cast<std::uint32_t>(-1);
-  attr.minreq = static_cast<std::uint32_t>(pulse.usec_to_bytes(kRequestUsec, &kSpec));
+  attr.minreq = static_cast<std::uint32_t>(pulse.usec_to_bytes(shape.request, &kSpec));
   attr.fragsize = static_cast<std::uint32_t>(-1);
   return attr;
 }
@@ -209,13 +214,13 @@ void PulseSoundService::CreateStream() {
   HoldNewestForNextStream();
   corked_ = mailbox_.Current().IsSilence();
   if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
-  const pa_buffer_attr attr = BufferAttr(*pulse_, corked_);
+  const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked_);
   if (pulse_->stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) DropConnection();
 }
 
 // The server takes the new buffer sizes before the cork or uncork that follows.
 void PulseSoundService::SetCorked(bool corked) {
-  const pa_buffer_attr attr = BufferAttr(*pulse_, corked);
+  const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked);
   pa_operation* op = pulse_->stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
   if (op != nullptr) pulse_->operation_unref(op);
   op = pulse_->stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
@@ -265,7 +270,7 @@ void PulseSoundService::OverwriteQueue() {
     return;
   }
   // Just past what the sink has already taken: the queue is replaced from
-  // there, without asking the sink to take back what it rendered.
+  // there, without asking the sink to take back what it mixed.
   std::int64_t at = writeFrame_;
   const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_);
   if (timing != nullptr && !timing->read_index_corrupt) {
@@ -273,8 +278,9 @@ void PulseSoundService::OverwriteQueue() {
     // since, for as long as that reply took to reach us and this thread to
     // run, and moves on while our write travels. Under load that is more
     // than the lead alone would cover.
-    const pa_usec_t late = std::min<pa_usec_t>(pulse_->timeval_age(&timing->timestamp) + timing->transport_usec, kServerBufferUsec);
-    at = timing->read_index / kBytesPerFrame + FramesIn(late) + rewriteAhead_;
+    const StreamShape& shape = ShapeFor(onPipeWire_);
+    const pa_usec_t late = std::min<pa_usec_t>(pulse_->timeval_age(&timing->timestamp) + timing->transport_usec, shape.buffer);
+    at = timing->read_index / kBytesPerFrame + FramesIn(late) + shape.rewriteAheadFrames;
   }
   at = std::clamp(at, renderer_.FadeEnd(), writeFrame_);
   renderer_.Retarget(fresh, at);
@@ -321,10 +327,11 @@ void PulseSoundService::OnContextState(pa_context* c, void* self) {
     case PA_CONTEXT_READY: {
       s.api_->time_restart(s.connectTimeout_, nullptr);
       s.link_ = Link::Ready;
-      s.rewriteAhead_ = kRewriteAheadFramesOnPipeWire;
+      // The stream's shape depends on the server, so it waits for its name.
+      s.onPipeWire_ = true;
       pa_operation* op = s.pulse_->context_get_server_info(c, OnServerInfo, self);
-      if (op != nullptr) s.pulse_->operation_unref(op);
-      s.CreateStream();
+      if (op == nullptr) return s.CreateStream();
+      s.pulse_->operation_unref(op);
       break;
     }
     case PA_CONTEXT_FAILED:
@@ -336,9 +343,12 @@ void PulseSoundService::OnContextState(pa_context* c, void* self) {
   }
 }
 
+// PipeWire's pulse server names itself "PulseAudio (on PipeWire ...)". In
+// doubt, PipeWire's shape: its longer lead is safe on either server.
 void PulseSoundService::OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
-  if (info != nullptr && info->server_name != nullptr && std::strstr(info->server_name, "PipeWire") == nullptr)
-    Self(self)->rewriteAhead_ = kRewriteAheadFrames;
+  PulseSoundService& s = *Self(self);
+  s.onPipeWire_ = info == nullptr || info->server_name == nullptr || std::strstr(info->server_name, "PipeWire") != nullptr;
+  if (s.link_.load() == Link::Ready && s.stream_ == nullptr) s.CreateStream();
 }
 
 void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {

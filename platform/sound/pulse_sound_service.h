@@ -104,7 +104,7 @@ class PulseSoundService final : public SoundService {
   LoopRenderer renderer_;
   std::int64_t writeFrame_ = 0;      // our write position in the stream, in frames
   std::int64_t silentSince_ = -1;    // position where the sound last became silence
-  std::int64_t rewriteAhead_ = 0;    // how far past the read index a change starts, in frames
+  bool onPipeWire_ = true;           // PipeWire's pulse server rather than PulseAudio
   bool corked_ = false;
   bool timingRequested_ = false;
 };
