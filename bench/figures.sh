@@ -269,13 +269,14 @@ field() { awk -v k="$2" -v f="$3" '$1 == k { print $f }' "$work/$1"; }
 latency_report() {  # server label, target median, target max
   local lat
   for lat in 1000 10; do
-    printf "  %s, recorder block %4d ms: click->new loop median %6.2f ms max %6.2f ms (%s of 20; fade done: median %6.2f ms)\n" \
+    printf "  %s, recorder block %4d ms: click->new loop median %6.2f ms max %6.2f ms (%s of 20; fade done: median %6.2f ms; fades cut short: %s)\n" \
       "$2" "$lat" "$(field "step_$1_$lat" change_begins 3)" "$(field "step_$1_$lat" change_begins 5)" \
-      "$(field "step_$1_$lat" change_begins 7)" "$(field "step_$1_$lat" new_loop_exact 3)"
-    printf "  %s, recorder block %4d ms: click->stop: fade-out median %6.2f ms max %6.2f ms, silence median %6.2f ms max %6.2f ms (%s of 10)\n" \
+      "$(field "step_$1_$lat" change_begins 7)" "$(field "step_$1_$lat" new_loop_exact 3)" \
+      "$(field "step_$1_$lat" alignment_spread_ms 16)"
+    printf "  %s, recorder block %4d ms: click->stop: fade-out median %6.2f ms max %6.2f ms, silence median %6.2f ms max %6.2f ms (%s of 10; fades cut short: %s)\n" \
       "$2" "$lat" "$(field "toggle_$1_$lat" stop_fade_begins 3)" "$(field "toggle_$1_$lat" stop_fade_begins 5)" \
       "$(field "toggle_$1_$lat" stop_silent 3)" "$(field "toggle_$1_$lat" stop_silent 5)" \
-      "$(field "toggle_$1_$lat" stop_silent 7)"
+      "$(field "toggle_$1_$lat" stop_silent 7)" "$(field "toggle_$1_$lat" alignment_spread_ms 16)"
     printf "  %s, recorder block %4d ms: click->start median %6.2f ms max %6.2f ms; time alignment: 90th less 50th percentile %s\n" \
       "$2" "$lat" "$(field "toggle_$1_$lat" start_begins 3)" "$(field "toggle_$1_$lat" start_begins 5)" \
       "$(field "step_$1_$lat" alignment_spread_ms 2) ms, origin moved by $(field "step_$1_$lat" alignment_spread_ms 6) ms"

@@ -297,7 +297,7 @@ int Analyse(Recorder& rec, const std::vector<Event>& events, bool toggle) {
     std::fprintf(stderr, "a chunk's end arrived at least %.2f ms after it played\n",
                  (earliest - originNear(events.front().at)) * 1000);
   std::vector<double> change, settled, stopBegin, silence, start;
-  int strays = 0, anchored = 0;
+  int strays = 0, anchored = 0, cut = 0;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const Event& e = events[i];
     const double t0 = originNear(e.at);
@@ -323,6 +323,9 @@ int Analyse(Recorder& rec, const std::vector<Event>& events, bool toggle) {
       ++strays;
       continue;
     }
+    // A fade shorter than it was written: the server had passed the start of
+    // our write, and the sound jumped into the middle of the fade.
+    if (fresh.at - d < kFade - 10) ++cut;
     if (!toggle) {
       change.push_back(msAfter(d, e.at));
       settled.push_back(msAfter(fresh.at, e.at));
@@ -344,9 +347,9 @@ int Analyse(Recorder& rec, const std::vector<Event>& events, bool toggle) {
   std::sort(used.begin(), used.end());
   std::printf(
       "alignment_spread_ms %.2f max %.2f origin_moved_ms %.2f reports %zu holes %ld unexplained %d "
-      "new_loop_starts_at_departure %d\n",
+      "new_loop_starts_at_departure %d fades_cut_short %d\n",
       Median(spreads), Max(spreads), used.empty() ? NAN : (used.back() - used.front()) * 1000, origins.size(),
-      rec.Holes(), strays, anchored);
+      rec.Holes(), strays, anchored, cut);
   return 0;
 }
 

@@ -25,14 +25,17 @@ struct StreamShape {
 // (buffer - 2 x request) / 2 = 20 ms ahead of what it plays, so a change is
 // heard soon whatever else (a recorder on the monitor, say) asks of the sink,
 // while 420 ms stay queued beyond that to ride out a busy machine, refilled
-// five times a second. PulseAudio takes back a little that its sink has
-// mixed, so a lead of 10 ms is enough.
+// five times a second. The sink mixes in blocks; a lead of 10 ms keeps a
+// change ahead of a sink in small blocks, where 3 or 5 ms were now and then
+// overtaken and the fade cut short.
 constexpr StreamShape kPulseAudio{440 * PA_USEC_PER_MSEC, 200 * PA_USEC_PER_MSEC, 441};
-// PipeWire's pulse server takes back nothing, and its read index moves a
-// whole graph cycle at a time. It gives the graph a cycle of our reach rounded
-// down to a power of two: 10 ms makes 256 frames (5.8 ms), and a change
-// starts two cycles and a millisecond past the read index.
-constexpr StreamShape kPipeWire{240 * PA_USEC_PER_MSEC, 110 * PA_USEC_PER_MSEC, 2 * 256 + 44};
+// PipeWire's pulse server takes back nothing. Its graph takes a whole cycle
+// from our queue at the start of each cycle, so the read index we are told
+// of is at most one cycle behind what is taken by the time our write lands.
+// It gives the graph a cycle of our reach rounded down to a power of two:
+// 10 ms makes 256 frames (5.8 ms), and a change starts a cycle and 2 ms past
+// the read index.
+constexpr StreamShape kPipeWire{240 * PA_USEC_PER_MSEC, 110 * PA_USEC_PER_MSEC, 256 + 88};
 // A corked stream still holds the sink to its short reach, waking the server
 // every few milliseconds for nothing; at rest it asks for a long one.
 constexpr pa_usec_t kRestingBufferUsec = 2 * PA_USEC_PER_SEC;
