@@ -24,11 +24,12 @@ struct StreamShape {
 // With PA_STREAM_ADJUST_LATENCY PulseAudio lets the sink take from the queue
 // (buffer - 2 x request) / 2 = 20 ms ahead of what it plays, so a change is
 // heard soon whatever else (a recorder on the monitor, say) asks of the sink,
-// while 420 ms stay queued beyond that to ride out a busy machine, refilled
-// five times a second. The sink mixes in blocks; a lead of 10 ms keeps a
-// change ahead of a sink in small blocks, where 3 or 5 ms were now and then
+// while a second stays queued beyond that to ride out a busy machine,
+// refilled twice a second: the server wakes for us no more than the sink's
+// reach needs. The sink mixes in blocks; a lead of 10 ms keeps a change
+// ahead of a sink in small blocks, where 3 or 5 ms were now and then
 // overtaken and the fade cut short.
-constexpr StreamShape kPulseAudio{440 * PA_USEC_PER_MSEC, 200 * PA_USEC_PER_MSEC, 441};
+constexpr StreamShape kPulseAudio{1040 * PA_USEC_PER_MSEC, 500 * PA_USEC_PER_MSEC, 441};
 // PipeWire's pulse server takes back nothing. Its graph takes a whole cycle
 // from our queue at the start of each cycle, so the read index we are told
 // of is at most one cycle behind what is taken by the time our write lands.
