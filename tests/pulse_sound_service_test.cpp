@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sound/loop_renderer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
@@ -118,10 +119,11 @@ class SoundAtTheSink : public testing::TestWithParam<ServerKind> {
 std::string KindName(const testing::TestParamInfo<ServerKind>& info) { return NameOf(info.param); }
 
 // Two suites on one fixture. What a recording must show frame for frame runs
-// on PulseAudio: PipeWire 0.3.65 now and then leaves one graph cycle of
-// silence (256 or 512 frames) in the recording though the stream never ran
-// dry, and until that is understood those cases would fail by chance there.
-// What holds whatever the recording shows runs on both servers.
+// on PulseAudio: on a machine that holds up PipeWire's real-time thread now
+// and then, as this one does, its graph mixes a cycle without any client
+// (FillGraphGaps), and each of these cases would fail by chance there. What
+// holds whatever the recording shows runs on both servers, and so does the
+// retune below, with such gaps filled in.
 using SoundOnEveryServer = SoundAtTheSink;
 
 TEST_P(SoundOnEveryServer, TheToneReachesTheSinkAndLoopsThere) {
@@ -293,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, SoundAtTheSink, testing::Values(ServerKind::Pu
 
 // A retune in both states of the sink: pulled to small blocks by a recorder
 // that wants 10 ms, and left to run ahead when the recorder wants a second.
-// On PulseAudio only, for the reason given above SoundOnEveryServer.
+// On PipeWire the graph's lost cycles are filled in first: the stream asks for
+// 256-frame cycles, and a lost stretch is a whole number of them.
 struct SinkState {
   const char* name;
   ServerKind kind;
@@ -321,20 +324,29 @@ TEST_P(RetuneAtTheSink, TheNewFramesFollowTheOldWithoutAClick) {
   EXPECT_EQ(service.PlaySound(nullptr, SND_ASYNC), 1);
   EXPECT_EQ(service.PlaySound(&second, kLoopFlags), 1);
   // Long enough for a slow recorder to hand over the change and much after it.
-  const auto rec = RecordFor(recorder, std::chrono::milliseconds(600 + 2 * GetParam().recorderMsec));
+  auto rec = RecordFor(recorder, std::chrono::milliseconds(600 + 2 * GetParam().recorderMsec));
   EXPECT_EQ(service.Underruns(), 0);
+  if (GetParam().kind == ServerKind::PipeWire)
+    RecordProperty("graph_gaps_filled", FillGraphGaps(rec, {FramesOf(first), FramesOf(second)}, 256));
   const long old = FindRepeatedLoop(rec, FramesOf(first), 10);
   ASSERT_GE(old, 0) << "the first tone never sounded";
   const long start = FindRepeatedLoop(rec, FramesOf(second), 10, old);
   ASSERT_GE(start, 0) << "the retune never sounded";
   EXPECT_TRUE(LoopsToEnd(rec, FramesOf(second), start));
   EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(first)) + kFadeSlack);
+  // The whole fade between them: a write the server had already passed would
+  // cut into it, the sink playing on from the middle of the fade.
+  const long leaves = LoopDepartsAfter(rec, FramesOf(first), old);
+  EXPECT_NEAR(LoopHoldsFrom(rec, FramesOf(second), start) - leaves, LoopRenderer::kFadeFrames, 10)
+      << "the fade was cut short at frame " << leaves;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SinkStates, RetuneAtTheSink,
     testing::Values(SinkState{"PulseAudioSmallBlocks", ServerKind::PulseAudio, 10},
-                    SinkState{"PulseAudioRunningAhead", ServerKind::PulseAudio, 1000}),
+                    SinkState{"PulseAudioRunningAhead", ServerKind::PulseAudio, 1000},
+                    SinkState{"PipeWireSmallBlocks", ServerKind::PipeWire, 10},
+                    SinkState{"PipeWireRunningAhead", ServerKind::PipeWire, 1000}),
     [](const testing::TestParamInfo<SinkState>& info) { return std::string(info.param.name); });
 
 TEST(PulseSoundServiceOffline, WithNoServerAPlayGivesZeroAtOnce) {

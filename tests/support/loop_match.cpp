@@ -21,12 +21,18 @@ WaveRecord ToneImage(double hz) {
 std::vector<std::int16_t> ToneFrames(double hz) { return FramesOf(ToneImage(hz)); }
 
 namespace {
-bool Matches(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& loop, long frame, long count) {
+// Whether the `count` frames from `frame` play `loop` from `phase` on.
+bool Continues(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& loop, long frame, long count,
+               long phase) {
   const long n = static_cast<long>(loop.size() / 2);
   for (long k = 0; k < count; ++k)
     for (int ch = 0; ch < 2; ++ch)
-      if (rec[2 * (frame + k) + ch] != loop[2 * (k % n) + ch]) return false;
+      if (rec[2 * (frame + k) + ch] != loop[2 * ((phase + k) % n) + ch]) return false;
   return true;
+}
+
+bool Matches(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& loop, long frame, long count) {
+  return Continues(rec, loop, frame, count, 0);
 }
 }  // namespace
 
@@ -42,4 +48,56 @@ long FindRepeatedLoop(const std::vector<std::int16_t>& recording, const std::vec
 bool LoopsToEnd(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long start) {
   const long total = static_cast<long>(recording.size() / 2);
   return start >= 0 && Matches(recording, loop, start, total - start);
+}
+
+long LoopDepartsAfter(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long start) {
+  const long n = static_cast<long>(loop.size() / 2), total = static_cast<long>(recording.size() / 2);
+  long f = start;
+  while (f < total && Continues(recording, loop, f, 1, (f - start) % n)) ++f;
+  return f;
+}
+
+long LoopHoldsFrom(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long start) {
+  const long n = static_cast<long>(loop.size() / 2);
+  long f = start;
+  while (f > 0 && Continues(recording, loop, f - 1, 1, ((f - 1 - start) % n + n) % n)) --f;
+  return f;
+}
+
+namespace {
+// The phase at which `loop` plays through the `count` frames from `frame`, or -1.
+long PhaseOver(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& loop, long frame, long count) {
+  const long n = static_cast<long>(loop.size() / 2);
+  for (long phase = 0; phase < n; ++phase)
+    if (Continues(rec, loop, frame, count, phase)) return phase;
+  return -1;
+}
+
+bool SilentFrame(const std::vector<std::int16_t>& rec, long frame) { return rec[2 * frame] == 0 && rec[2 * frame + 1] == 0; }
+}  // namespace
+
+int FillGraphGaps(std::vector<std::int16_t>& recording, const std::vector<std::vector<std::int16_t>>& loops,
+                  long cycleFrames) {
+  const long total = static_cast<long>(recording.size() / 2);
+  int filled = 0;
+  for (long a = 0; a < total; ++a) {
+    if (!SilentFrame(recording, a)) continue;
+    long b = a;
+    while (b < total && SilentFrame(recording, b)) ++b;
+    const long length = b - a;
+    for (const auto& loop : loops) {
+      const long n = static_cast<long>(loop.size() / 2);
+      if (length % cycleFrames != 0) break;
+      if (a < n || b + n > total) continue;
+      const long before = PhaseOver(recording, loop, a - n, n);
+      if (before < 0) continue;
+      if (!Continues(recording, loop, b, n, (before + n + length) % n)) continue;  // the phase it would have had
+      for (long f = a; f < b; ++f)
+        for (int ch = 0; ch < 2; ++ch) recording[2 * f + ch] = loop[2 * ((before + n + f - a) % n) + ch];
+      ++filled;
+      break;
+    }
+    a = b;
+  }
+  return filled;
 }
