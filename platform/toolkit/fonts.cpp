@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <map>
+#include <string>
 
 #include "platform/qt_text.h"
 #include "platform/toolkit/qt_font.h"
@@ -18,8 +20,13 @@ void LoadWineFontsOnce() {
 }  // namespace
 
 bool FontAvailable(std::string_view face) {
+  // Each question asks fontconfig to resolve the name's aliases, a millisecond
+  // at start-up; the panel asks of three faces two dozen times. The answers
+  // hold for the process: nothing adds fonts after the ones loaded here.
+  static std::map<std::string, bool, std::less<>> known;
+  if (const auto it = known.find(face); it != known.end()) return it->second;
   LoadWineFontsOnce();
-  return QFontDatabase::hasFamily(ToQString(face));
+  return known.emplace(std::string(face), QFontDatabase::hasFamily(ToQString(face))).first->second;
 }
 
 QFont QtFont(const Font& font) {
