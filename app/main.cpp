@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/display_guard.h"
+#include "app/icon_images.h"
 #include "engine/tone.h"
 #include "panel/form.h"
 #include "platform/sound/pulse_sound_service.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   EngineTones tones;
   StartUpState startUp;
   Form1 window(tones, [&startUp](Form1& f, std::int16_t& cancel) { Form_Unload(f, startUp, cancel); });
-  window.form.SetIconFile(":/tonmesh.svg");
+  window.form.SetIcon(LoadIconImages(":/icons"));
   Form_Load(window, startUp, commandLine);
   window.form.Show();
   return app.exec();

@@ -4,21 +4,44 @@
 #include <gtest/gtest.h>
 
 #include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QSize>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 #include "tests/support/event_loop.h"
 
 namespace {
 
+// A size by size image, every pixel the same premultiplied colour.
+IconImage Filled(int size, std::uint32_t argb) {
+  return {size, std::vector<std::uint32_t>(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), argb)};
+}
+
 TEST(ToolWindow, TheIconArrivesJustAfterTheFirstShowNotBefore) {
   ToolWindow window(2355, 1845);
-  window.SetIconFile(ICON_FILE);
+  window.SetIcon({Filled(16, 0xff00ff00u), Filled(32, 0x80000080u)});
   EXPECT_TRUE(window.Widget()->windowIcon().isNull()) << "nothing is drawn for the icon before the first paint";
   window.Show();
   RunEventsFor(50);
   const QIcon icon = window.Widget()->windowIcon();
   ASSERT_FALSE(icon.isNull());
   EXPECT_FALSE(icon.pixmap(32, 32).isNull());
+  EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}})) << "one image for each size, no other";
+  // The pixels are taken as they are: opaque green, and blue at half alpha.
+  EXPECT_EQ(icon.pixmap(16, 16).toImage().pixel(5, 7), 0xff00ff00u);
+  EXPECT_EQ(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(20, 3),
+            0x80000080u);
+}
+
+TEST(ToolWindow, AnIconGivenAfterTheFirstPaintArrivesAtOnce) {
+  ToolWindow window(2355, 1845);
+  window.Show();
+  RunEventsFor(50);
+  window.SetIcon({Filled(16, 0xffff0000u)});
+  EXPECT_EQ(window.Widget()->windowIcon().pixmap(16, 16).toImage().pixel(0, 0), 0xffff0000u);
 }
 
 }  // namespace

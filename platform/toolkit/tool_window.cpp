@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QWidget>
@@ -32,6 +34,10 @@ class ToolWindow::Window : public QWidget {
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     if (ToolWindow* owner = owner_.Get()) owner->Close();
+  }
+  void paintEvent(QPaintEvent* e) override {
+    QWidget::paintEvent(e);
+    if (ToolWindow* owner = owner_.Get(); owner != nullptr && !owner->painted_) owner->FirstPainted();
   }
 
  private:
@@ -85,14 +91,28 @@ void ToolWindow::SetCaption(std::string_view caption) {
 }
 std::string ToolWindow::Caption() const { return window_->windowTitle().toStdString(); }
 
-void ToolWindow::SetIconFile(std::string_view path) {
-  // The first paint does not need the icon, and drawing one from SVG loads
-  // a plugin and its library: a window not shown yet takes it once it shows.
-  if (!window_->isVisible()) {
-    iconFile_ = path;
+void ToolWindow::SetIcon(std::vector<IconImage> images) {
+  if (!painted_) {
+    icon_ = std::move(images);
     return;
   }
-  window_->setWindowIcon(QIcon(ToQString(path)));
+  QIcon icon;
+  for (const IconImage& image : images) {
+    if (image.argb.size() != static_cast<std::size_t>(image.size) * static_cast<std::size_t>(image.size)) continue;
+    // The pixmap takes its own copy of the pixels the image only points to.
+    const QImage pixels(reinterpret_cast<const uchar*>(image.argb.data()), image.size, image.size,
+                        QImage::Format_ARGB32_Premultiplied);
+    icon.addPixmap(QPixmap::fromImage(pixels));
+  }
+  window_->setWindowIcon(icon);
+}
+
+void ToolWindow::FirstPainted() {
+  painted_ = true;
+  if (icon_.empty()) return;
+  // Queued, so the icon goes to the window system after the painted window.
+  QTimer::singleShot(0, window_, [this, images = std::move(icon_)]() mutable { SetIcon(std::move(images)); });
+  icon_.clear();
 }
 
 int ToolWindow::Left() const { return window_->frameGeometry().left(); }
@@ -222,12 +242,7 @@ int ToolWindow::OuterHeight() const {
 void ToolWindow::SetKeyPreview(bool on) { keyPreview_ = on; }
 bool ToolWindow::KeyPreview() const { return keyPreview_; }
 
-void ToolWindow::Show() {
-  window_->show();
-  if (iconFile_.empty()) return;
-  QTimer::singleShot(0, window_, [this, path = std::move(iconFile_)] { SetIconFile(path); });
-  iconFile_.clear();
-}
+void ToolWindow::Show() { window_->show(); }
 
 void ToolWindow::Close() {
   std::int16_t cancel = 0;

@@ -8,8 +8,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/toolkit/control.h"
+
+// One image of an icon: size by size pixels, row by row, each 0xAARRGGBB
+// with the colour premultiplied by alpha.
+struct IconImage {
+  int size;
+  std::vector<std::uint32_t> argb;
+};
 
 class ToolWindow : public Control {
  public:
@@ -18,7 +26,9 @@ class ToolWindow : public Control {
 
   void SetCaption(std::string_view caption);
   std::string Caption() const;
-  void SetIconFile(std::string_view path);
+  // The icon, in one image for each size it comes in. The first paint does
+  // not need it: the window takes it just after that paint.
+  void SetIcon(std::vector<IconImage> images);
 
   // Position of the outer frame on the screen, in pixels.
   int Left() const;
@@ -49,7 +59,9 @@ class ToolWindow : public Control {
   class PreviewFilter;
   Window* window_;
   PreviewFilter* filter_;
-  std::string iconFile_;  // set once the window has been shown
+  std::vector<IconImage> icon_;  // taken once the window has been painted
+  bool painted_ = false;
+  void FirstPainted();
   bool keyPreview_ = true;
   // The frame the window will get, asked for once, while it is not yet shown.
   Frame ExpectedFrame() const;
