@@ -5,12 +5,14 @@
 // then ends the process: control never comes back.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/toolkit/control.h"
+#include "platform/toolkit/frame_request.h"
 
 // One image of an icon: size by size pixels, row by row, each 0xAARRGGBB
 // with the colour premultiplied by alpha.
@@ -36,7 +38,8 @@ class ToolWindow : public Control {
   void Move(int left, int top);
   // Outer size, frame and caption included, in pixels. Before the window is
   // first shown, its frame is the one an X11 window manager says it will give
-  // (asked once, waiting a few tens of milliseconds at most), else an estimate.
+  // (asked when the window is made, waiting a few tens of milliseconds at most
+  // from then), else an estimate.
   int OuterWidth() const;
   int OuterHeight() const;
 
@@ -50,9 +53,7 @@ class ToolWindow : public Control {
   std::function<void(std::int16_t& cancel)> onUnload;
 
   // Border widths of the outer frame, in pixels.
-  struct Frame {
-    int left, right, top, bottom;
-  };
+  using Frame = FrameExtents;
 
  private:
   class Window;
@@ -63,7 +64,8 @@ class ToolWindow : public Control {
   bool painted_ = false;
   void FirstPainted();
   bool keyPreview_ = true;
-  // The frame the window will get, asked for once, while it is not yet shown.
+  // The frame the window will get, while it is not yet shown.
   Frame ExpectedFrame() const;
+  std::unique_ptr<FrameRequest> frameRequest_;
   mutable std::optional<Frame> expectedFrame_;
 };
