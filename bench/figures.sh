@@ -312,17 +312,13 @@ EOF2
   export EMPTY=$work/empty
   mkdir -p "$EMPTY" "$work/config-with-file/"
   printf '[Tonmesh]\nWinTop=100\nWinLeft=100\nFrequency=440\n' >"$work/config-with-file/Quarvel.ini"
-  plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
   names=(
     "bare Qt window"
     "  + libpulse linked (LD_PRELOAD)"
     "  + a line of text (font database)"
     "  + text in a fonts-wine font"
-    "  + SVG window icon"
     "Tonmesh (through the hiding wrapper)"
     "  - fonts-wine hidden"
-    "  - SVG icon and image plugins hidden"
-    "  - both hidden"
     "Tonmesh, settings file present"
     "Tonmesh 1000 (sound connects at start)"
   )
@@ -331,11 +327,8 @@ EOF2
     "env LD_PRELOAD=libpulse.so.0 $tools/bare_window"
     "$tools/bare_window --label"
     "$tools/bare_window --wine-fonts --label"
-    "$tools/bare_window --icon $root/app/tonmesh.svg"
     "$work/hide $EMPTY -- $binary"
     "$work/hide /usr/share/wine/fonts -- $binary"
-    "$work/hide $plugins/iconengines $plugins/imageformats -- $binary"
-    "$work/hide /usr/share/wine/fonts $plugins/iconengines $plugins/imageformats -- $binary"
     "env XDG_CONFIG_HOME=$work/config-with-file $binary"
     "$binary 1000"
   )
@@ -386,7 +379,7 @@ if [ $causes = 1 ]; then
   for i in "${!names[@]}"; do
     read -r wall cpu rss <<<"$(cause_medians "$work/cause_$i")"
     [ "$i" = 0 ] && { bw=$wall bc=$cpu br=$rss; }
-    [ "$i" = 5 ] && { bw=$wall bc=$cpu br=$rss; }
+    [ "$i" = 4 ] && { bw=$wall bc=$cpu br=$rss; }
     printf "  %-40s mapped %6.1f ms  CPU %6.1f ms (%+6.1f)  peak RSS %5.1f MB (%+5.1f)\n" "${names[$i]}" "$wall" "$cpu" \
       "$(awk -v a="$cpu" -v b="$bc" 'BEGIN { print a - b }')" "$rss" "$(awk -v a="$rss" -v b="$br" 'BEGIN { print a - b }')"
   done

@@ -22,12 +22,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TONMESH_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TONMESH_HOMEPAGE}")
-# The libraries the binary links come from dpkg-shlibdeps; Qt loads the SVG
-# icon through a plugin, which no scan can see.
+# The libraries the binary links come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libpulse is opened at run time when sound is first wanted, so the
 # shared-library scan cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libpulse0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpulse0")
 # The window's faces (Tahoma, MS Sans Serif, Marlett); without them Qt falls back.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-wine)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -110,11 +110,11 @@ TEST_F(PackageTest, NamesItsVersionSectionAndWhatItNeeds) {
   EXPECT_EQ(Field("Version"), PROJECT_VERSION_TEXT);
   EXPECT_EQ(Field("Section"), "sound");
   const std::string depends = Field("Depends");
-  EXPECT_NE(depends.find("libqt6svg6"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libpulse0"), std::string::npos) << depends;
+  // The window icon's images are ready pixels: no SVG library at run time.
+  EXPECT_EQ(depends.find("libqt6svg6"), std::string::npos) << depends;
   // Found by the scan of the binary's libraries, not written by hand.
   EXPECT_NE(depends.find("libqt6widgets6"), std::string::npos) << depends;
-  EXPECT_NE(depends.find("libpulse0"), std::string::npos) << depends;
   EXPECT_NE(Field("Recommends").find("fonts-wine"), std::string::npos);
   EXPECT_NE(Field("Maintainer"), "");
   EXPECT_NE(Field("Description"), "");
