@@ -96,6 +96,12 @@ export DISPLAY=:$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 started $!
+# A session bus, as every desktop session has: without one, Qt's accessibility
+# bridge makes each program start one of its own (dbus-launch) and wait.
+dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$work/dbus.address" 4>"$work/dbus.pid"
+started "$(cat "$work/dbus.pid")"
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/dbus.address")
+export DBUS_SESSION_BUS_ADDRESS
 sleep 0.5
 
 # ---- PulseAudio, as the tests run it -------------------------------------
@@ -117,10 +123,6 @@ start_pipewire() {
   # The graph runs at the tone's rate, so nothing is resampled.
   echo 'context.properties = { default.clock.rate = 44100 default.clock.allowed-rates = [ 44100 ] }' \
     >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/rate.conf"
-  dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$work/dbus.address" 4>"$work/dbus.pid"
-  started "$(cat "$work/dbus.pid")"
-  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/dbus.address")
-  export DBUS_SESSION_BUS_ADDRESS
   pipewire >/dev/null 2>&1 &
   pw_pid=$!
   started $pw_pid
