@@ -348,7 +348,10 @@ void PulseSoundService::OnContextState(pa_context* c, void* self) {
 }
 
 // PipeWire's pulse server names itself "PulseAudio (on PipeWire ...)". In
-// doubt, PipeWire's shape: its longer lead is safe on either server.
+// doubt, PipeWire's shape: should its lead be overtaken on PulseAudio, the
+// server takes back what the change landed behind; PulseAudio's shape on
+// PipeWire would leave a graph cycle longer than its lead, and nothing is
+// taken back there.
 void PulseSoundService::OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
   PulseSoundService& s = *Self(self);
   s.onPipeWire_ = info == nullptr || info->server_name == nullptr || std::strstr(info->server_name, "PipeWire") != nullptr;

@@ -3,8 +3,8 @@
 // playback stream (the engine's format: 44100 Hz, s16le, stereo) of PulseAudio or PipeWire.
 //
 // Every call returns at once. The image is copied, handed to the audio thread
-// without a lock, and the server's queue is overwritten from just ahead of
-// what is playing, so a change is heard within milliseconds. Start, stop and
+// without a lock, and the server's queue is overwritten from just past what
+// its sink has taken, so a change is heard within milliseconds. Start, stop and
 // change fade over 5 ms. Connecting runs in the background; a lost server is
 // found again while a tone is wanted.
 //
