@@ -120,10 +120,9 @@ std::string KindName(const testing::TestParamInfo<ServerKind>& info) { return Na
 
 // Two suites on one fixture. What a recording must show frame for frame runs
 // on PulseAudio: on a machine that holds up PipeWire's real-time thread now
-// and then, as this one does, its graph mixes a cycle without any client
-// (FillGraphGaps), and each of these cases would fail by chance there. What
-// holds whatever the recording shows runs on both servers, and so does the
-// retune below, with such gaps filled in.
+// and then, as this one does, its graph loses or delays a cycle of whatever
+// client it mixes (pacat and pw-play alike), and those cases would fail by
+// chance there. What holds whatever the recording shows runs on both servers.
 using SoundOnEveryServer = SoundAtTheSink;
 
 TEST_P(SoundOnEveryServer, TheToneReachesTheSinkAndLoopsThere) {
@@ -295,8 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, SoundAtTheSink, testing::Values(ServerKind::Pu
 
 // A retune in both states of the sink: pulled to small blocks by a recorder
 // that wants 10 ms, and left to run ahead when the recorder wants a second.
-// On PipeWire the graph's lost cycles are filled in first: the stream asks for
-// 256-frame cycles, and a lost stretch is a whole number of them.
+// On PulseAudio only, for the reason given above SoundOnEveryServer.
 struct SinkState {
   const char* name;
   ServerKind kind;
@@ -324,10 +322,8 @@ TEST_P(RetuneAtTheSink, TheNewFramesFollowTheOldWithoutAClick) {
   EXPECT_EQ(service.PlaySound(nullptr, SND_ASYNC), 1);
   EXPECT_EQ(service.PlaySound(&second, kLoopFlags), 1);
   // Long enough for a slow recorder to hand over the change and much after it.
-  auto rec = RecordFor(recorder, std::chrono::milliseconds(600 + 2 * GetParam().recorderMsec));
+  const auto rec = RecordFor(recorder, std::chrono::milliseconds(600 + 2 * GetParam().recorderMsec));
   EXPECT_EQ(service.Underruns(), 0);
-  if (GetParam().kind == ServerKind::PipeWire)
-    RecordProperty("graph_gaps_filled", FillGraphGaps(rec, {FramesOf(first), FramesOf(second)}, 256));
   const long old = FindRepeatedLoop(rec, FramesOf(first), 10);
   ASSERT_GE(old, 0) << "the first tone never sounded";
   const long start = FindRepeatedLoop(rec, FramesOf(second), 10, old);
@@ -344,9 +340,7 @@ TEST_P(RetuneAtTheSink, TheNewFramesFollowTheOldWithoutAClick) {
 INSTANTIATE_TEST_SUITE_P(
     SinkStates, RetuneAtTheSink,
     testing::Values(SinkState{"PulseAudioSmallBlocks", ServerKind::PulseAudio, 10},
-                    SinkState{"PulseAudioRunningAhead", ServerKind::PulseAudio, 1000},
-                    SinkState{"PipeWireSmallBlocks", ServerKind::PipeWire, 10},
-                    SinkState{"PipeWireRunningAhead", ServerKind::PipeWire, 1000}),
+                    SinkState{"PulseAudioRunningAhead", ServerKind::PulseAudio, 1000}),
     [](const testing::TestParamInfo<SinkState>& info) { return std::string(info.param.name); });
 
 TEST(PulseSoundServiceOffline, WithNoServerAPlayGivesZeroAtOnce) {

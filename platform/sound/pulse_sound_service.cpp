@@ -42,6 +42,7 @@ constexpr StreamShape kPipeWire{240 * PA_USEC_PER_MSEC, 110 * PA_USEC_PER_MSEC, 
 constexpr pa_usec_t kRestingBufferUsec = 2 * PA_USEC_PER_SEC;
 const StreamShape& ShapeFor(bool onPipeWire) { return onPipeWire ? kPipeWire : kPulseAudio; }
 constexpr std::int64_t kLeadInFrames = 882;  // a new stream starts with 20 ms of silence
+constexpr std::int64_t kChangeHeadFrames = 2048;  // 46 ms: the fade and well past it
 constexpr pa_usec_t kSettleUsec = 1 * PA_USEC_PER_MSEC;  // lets a stop and the play after it arrive as one
 constexpr pa_usec_t kReconnectUsec = 500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kConnectTimeoutUsec = 1500 * PA_USEC_PER_MSEC;
@@ -288,8 +289,12 @@ void PulseSoundService::OverwriteQueue() {
   }
   at = std::clamp(at, renderer_.FadeEnd(), writeFrame_);
   renderer_.Retarget(fresh, at);
+  // The start of the change goes to the server on its own, ahead of the rest
+  // of the queue: rendering up to a second of it first would eat into the lead.
   const std::int64_t end = std::max(writeFrame_, at + LoopRenderer::kFadeFrames);
-  WriteFrames(at, end - at);
+  const std::int64_t head = std::min(end - at, kChangeHeadFrames);
+  WriteFrames(at, head);
+  if (writeFrame_ == at + head) WriteFrames(writeFrame_, end - writeFrame_);
 
   if (fresh->IsSilence()) {
     silentSince_ = at + LoopRenderer::kFadeFrames;

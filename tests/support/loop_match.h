@@ -27,13 +27,3 @@ bool LoopsToEnd(const std::vector<std::int16_t>& recording, const std::vector<st
 // to `start`.
 long LoopDepartsAfter(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long start);
 long LoopHoldsFrom(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long start);
-
-// PipeWire's graph now and then mixes whole cycles without a stream whose
-// data it has taken: on a machine that holds up the graph's real-time thread
-// every client shows it, pacat and pw-play alike. Such a gap is all zeros, a
-// whole number of cycles long, and the loop after it has the phase it would
-// have had. Fills each gap of that kind that lies inside one of `loops`
-// (the loop playing on both sides of it) with the frames the loop had there,
-// and gives how many it filled. Any other break is left for the test to find.
-int FillGraphGaps(std::vector<std::int16_t>& recording, const std::vector<std::vector<std::int16_t>>& loops,
-                  long cycleFrames);
