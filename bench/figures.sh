@@ -64,7 +64,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ ! -f build/release/CMakeCache.txt ]; then
-  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 fi
 cmake --build build/release -j2 --target tonmesh bare_window startup_figures sink_probe >/dev/null
 [ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
