@@ -4,11 +4,9 @@
 // its start-up time and memory go:
 //   --label       a line of text in Tahoma 24 bold (the font database and text)
 //   --wine-fonts  the four fonts of fonts-wine added to the font database
-//   --icon FILE   a window icon read from FILE (an SVG loads the icon plugin)
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
-#include <QIcon>
 #include <QLabel>
 #include <QWidget>
 #include <cstring>
@@ -27,8 +25,6 @@ int main(int argc, char** argv) {
       auto* label = new QLabel("1000 Hz", &window);
       label->setFont(QFont("Tahoma", 24, QFont::Bold));
       label->setGeometry(4, 4, 149, 39);
-    } else if (std::strcmp(argv[i], "--icon") == 0 && i + 1 < argc) {
-      window.setWindowIcon(QIcon(QString::fromLocal8Bit(argv[++i])));
     }
   }
   window.show();

@@ -112,7 +112,7 @@ void ToolWindow::Move(int left, int top) {
   // A window created early to ask for its frame is placed by its client area
   // until it is shown; put that inside the frame it will get.
   if (frameRequest_->Asked() && !window_->isVisible() && window_->frameGeometry() == window_->geometry()) {
-    const Frame frame = ExpectedFrame();
+    const FrameExtents frame = ExpectedFrame();
     window_->setGeometry(QRect(QPoint(left + frame.left, top + frame.top), window_->size()));
     return;
   }
@@ -126,24 +126,24 @@ constexpr int kEstimatedBorder = 2;
 constexpr int kEstimatedCaption = 20;
 }  // namespace
 
-ToolWindow::Frame ToolWindow::ExpectedFrame() const {
+FrameExtents ToolWindow::ExpectedFrame() const {
   if (!expectedFrame_)
     expectedFrame_ = frameRequest_->Answer().value_or(
-        Frame{kEstimatedBorder, kEstimatedBorder, kEstimatedBorder + kEstimatedCaption, kEstimatedBorder});
+        FrameExtents{kEstimatedBorder, kEstimatedBorder, kEstimatedBorder + kEstimatedCaption, kEstimatedBorder});
   return *expectedFrame_;
 }
 
 int ToolWindow::OuterWidth() const {
   const QRect frame = window_->frameGeometry();
   if (frame != window_->geometry()) return frame.width();
-  const Frame expected = ExpectedFrame();
+  const FrameExtents expected = ExpectedFrame();
   return window_->width() + expected.left + expected.right;
 }
 
 int ToolWindow::OuterHeight() const {
   const QRect frame = window_->frameGeometry();
   if (frame != window_->geometry()) return frame.height();
-  const Frame expected = ExpectedFrame();
+  const FrameExtents expected = ExpectedFrame();
   return window_->height() + expected.top + expected.bottom;
 }
 

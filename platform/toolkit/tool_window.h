@@ -52,9 +52,6 @@ class ToolWindow : public Control {
   std::function<void(std::int16_t& code)> onKeyPress;  // the code is only read
   std::function<void(std::int16_t& cancel)> onUnload;
 
-  // Border widths of the outer frame, in pixels.
-  using Frame = FrameExtents;
-
  private:
   class Window;
   class PreviewFilter;
@@ -65,7 +62,7 @@ class ToolWindow : public Control {
   void FirstPainted();
   bool keyPreview_ = true;
   // The frame the window will get, while it is not yet shown.
-  Frame ExpectedFrame() const;
+  FrameExtents ExpectedFrame() const;
   std::unique_ptr<FrameRequest> frameRequest_;
-  mutable std::optional<Frame> expectedFrame_;
+  mutable std::optional<FrameExtents> expectedFrame_;
 };
