@@ -5,7 +5,10 @@
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "app/wayland_probe.h"
 
 namespace {
 struct HeldMessage {
@@ -39,7 +42,11 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text
     reason = name.isEmpty() ? QByteArray("no X display is set") : "the display '" + name + "' cannot be reached";
     break;
   }
-  std::fprintf(stderr, "tonmesh: cannot open the window: %s\n", reason.constData());
+  const std::string wayland = WaylandAttempt();
+  if (wayland.empty())
+    std::fprintf(stderr, "tonmesh: cannot open the window: %s\n", reason.constData());
+  else
+    std::fprintf(stderr, "tonmesh: cannot open the window: %s; X11: %s\n", wayland.c_str(), reason.constData());
   std::fflush(stderr);
   // No abort and no core: the process has done nothing yet worth keeping.
   std::_Exit(1);

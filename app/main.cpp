@@ -11,10 +11,19 @@
 #include "engine/tone.h"
 #include "panel/form.h"
 #include "platform/sound/pulse_sound_service.h"
+#include "platform/system/ending_signals.h"
 #include "startup/prog_ver.h"
 #include "startup/start_up.h"
 
 namespace {
+// The window while the event loop runs. Qt ends the process with exit() when
+// its connection to the X server breaks; the window's unload still fades the
+// tone and stores what the program last knew, read from Qt's own copies.
+Form1* openWindow = nullptr;
+void UnloadAtExit() {
+  if (openWindow != nullptr) openWindow->form.CloseAfterDisplayLost();
+}
+
 // Writes the text and tells whether it all reached stdout: 0, or 1 after a
 // line on stderr (a full disk, a closed pipe).
 int Print(const std::string& text) {
@@ -43,7 +52,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Lives as long as the process; ending the process ends the tone.
+  // Lives as long as the process; the unload fades its tone out.
   static PulseSoundService sound;
   UseSoundService(&sound);
 
@@ -56,6 +65,12 @@ int main(int argc, char** argv) {
   Form1 window(tones, [&startUp](Form1& f, std::int16_t& cancel) { Form_Unload(f, startUp, cancel); });
   window.form.SetIcon(LoadIconImages(":/icons"));
   Form_Load(window, startUp, commandLine);
+  // A session's or a terminal's request to end closes the window, as Esc does.
+  CallOnEndingSignals([&window] { window.form.Close(); });
   window.form.Show();
-  return app.exec();
+  openWindow = &window;
+  std::atexit(UnloadAtExit);
+  const int status = app.exec();
+  openWindow = nullptr;
+  return status;
 }

@@ -14,4 +14,8 @@ class SoundService {
   // the current sound. flags are the engine's SND_ flags. Returns at once;
   // non-zero when the sound was taken, 0 when it was not.
   virtual std::int32_t PlaySound(const void* sound, std::uint32_t flags) noexcept = 0;
+  // For the end of the program: stops the sound and returns once its ending
+  // has been heard, or after a short bound, with nothing left playing. A
+  // service that cannot tell when a sound has been heard just stops it.
+  virtual void Finish() noexcept { PlaySound(nullptr, SND_ASYNC); }
 };

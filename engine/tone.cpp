@@ -19,6 +19,10 @@ void StopSound() {
   if (activeService != nullptr) activeService->PlaySound(nullptr, SND_ASYNC);
 }
 
+void FinishSound() {
+  if (activeService != nullptr) activeService->Finish();
+}
+
 std::int32_t PlayTone(double firstHz, double secondHz) {
   // An empty frequency box reads as 0, which has no period to build.
   if (!(firstHz > 0) || !std::isfinite(firstHz)) return 0;

@@ -21,6 +21,10 @@ std::int32_t PlayTone(double firstHz, double secondHz = -1);
 // Silences whatever the engine started; harmless when nothing plays.
 void StopSound();
 
+// Silences it for good, before the program ends: returns once the silence has
+// been heard (or after a short bound), with nothing left playing.
+void FinishSound();
+
 // Hands an image to the sound service with SND_MEMORY added to the flags.
 // Gives 0 when the service refused it or there is none.
 std::int32_t PlayWave(const WaveRecord& image, std::uint32_t flags);

@@ -246,3 +246,8 @@ void Form1::PicFreq_Click() { tFreq.SetFocus(); }
 void Form1::Form_Unload(std::int16_t& cancel) {
   if (unload_) unload_(*this, cancel);
 }
+
+void Form1::FinishTone() {
+  Timer1.SetEnabled(false);
+  tones_.FinishSound();
+}

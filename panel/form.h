@@ -90,6 +90,9 @@ class Form1 {
 
   // Start-up and shutdown.
   void Form_Unload(std::int16_t& cancel);
+  // The unload's end of the tone: the poll stops, so nothing starts it again,
+  // and the tone fades out; returns once the fade has been heard.
+  void FinishTone();
 
  private:
   void Paint(const DisplayScheme& scheme);

@@ -60,17 +60,26 @@ void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine) {
 
 void Form_Unload(Form1& f, const StartUpState& state, std::int16_t& cancel) {
   cancel = 0;
-  const std::string& app = state.SettingsApp;
-  const std::string& section = state.SettingsSection;
+  // Read while the window is still there.
+  std::string top = state.keptTop;
+  std::string left = state.keptLeft;
   if (WindowsCanBePlaced()) {
     const float topTwips = static_cast<float>(f.form.Top()) * state.PixelTwipsY;
     const float leftTwips = static_cast<float>(f.form.Left()) * state.PixelTwipsX;
-    SaveSetting(app, section, kWinTopKey, LocaleNumberText(topTwips / state.PixelTwipsY));
-    SaveSetting(app, section, kWinLeftKey, LocaleNumberText(leftTwips / state.PixelTwipsX));
-  } else {
-    SaveSetting(app, section, kWinTopKey, state.keptTop);
-    SaveSetting(app, section, kWinLeftKey, state.keptLeft);
+    top = LocaleNumberText(topTwips / state.PixelTwipsY);
+    left = LocaleNumberText(leftTwips / state.PixelTwipsX);
   }
-  SaveSetting(app, section, kFrequencyKey, PlainNumberText(NumericValue(f.tFreq.Text())));
+  const std::string frequency = PlainNumberText(NumericValue(f.tFreq.Text()));
+
+  // The program ends for the user at once; the file, however large, is
+  // written after the window has gone and the tone has faded.
+  f.form.Hide();
+  f.FinishTone();
+
+  const std::string& app = state.SettingsApp;
+  const std::string& section = state.SettingsSection;
+  SaveSetting(app, section, kWinTopKey, top);
+  SaveSetting(app, section, kWinLeftKey, left);
+  SaveSetting(app, section, kFrequencyKey, frequency);
   FlushSettings();
 }

@@ -23,5 +23,6 @@ struct StartUpState {
 // after the program's name, joined by single spaces.
 void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine);
 
-// Stores the position and the frequency; the toolkit then ends the process.
+// Takes the window off the screen, fades the tone out and stores the position
+// and the frequency; the toolkit then ends the process.
 void Form_Unload(Form1& f, const StartUpState& state, std::int16_t& cancel);

@@ -136,4 +136,21 @@ TEST(ProgramDisplay, ADisplayThatCannotBeReachedGivesOneLineAndStatus1) {
   EXPECT_EQ(o.out, "");
 }
 
+TEST(ProgramDisplay, AWaylandCompositorThatIsGoneIsNamedWithTheReason) {
+  char runtime[] = "/tmp/tonmesh-runtime-XXXXXX";
+  ASSERT_NE(mkdtemp(runtime), nullptr);
+  Env env = kNoDisplay;
+  env.push_back({"WAYLAND_DISPLAY", "wayland-gone"});
+  env.push_back({"XDG_RUNTIME_DIR", runtime});
+  env.push_back({"PULSE_SERVER", "unix:/nonexistent/tonmesh-test/native"});
+  const Outcome o = RunProgram({"1000"}, env);
+  std::filesystem::remove_all(runtime);
+  EXPECT_EQ(o.status, 1) << "stderr: " << o.err;
+  const std::string socket = std::string(runtime) + "/wayland-gone";
+  EXPECT_TRUE(std::regex_match(o.err, std::regex("tonmesh: cannot open the window: no Wayland compositor at " + socket +
+                                                 " \\(No such file or directory\\); X11: no X display is set\n")))
+      << "stderr: " << o.err;
+  EXPECT_EQ(o.out, "");
+}
+
 }  // namespace

@@ -24,6 +24,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Asks until the condition holds or the time is up.
+template <typename Condition>
+bool WaitUntil(Condition holds, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
 // The last `frames` frames of the recording are all zero.
 bool EndsSilent(const std::vector<std::int16_t>& rec, std::size_t frames) {
   if (rec.size() < 2 * frames) return false;
@@ -249,6 +260,51 @@ TEST_F(ProgramTest, DigitsTypedQuicklyFromTheToggleAreKeptInTheirOrder) {
     RunCommand({"xdotool", "key", "Escape"});
     ASSERT_EQ(program->WaitForExit(3s), std::optional<int>(0));
     EXPECT_EQ(Stored("Frequency"), std::optional<int>(std::stoi(number)));
+  }
+}
+
+// However the program is asked to end, it ends as Esc ends it: the tone fades
+// out at the sink rather than stopping mid-wave, and the frequency is stored.
+struct Ending {
+  const char* name;
+  std::vector<std::string> keys;  // pressed in the window, or
+  int signal;                     // sent to the process, or
+  bool destroyWindow;             // the window destroyed by another client
+};
+
+TEST_F(ProgramTest, EveryEndingFadesTheToneAndStoresTheFrequency) {
+  const Ending endings[] = {
+      {"Esc", {"Escape"}, 0, false},
+      {"the window manager's close", {"alt+F4"}, 0, false},
+      {"SIGTERM", {}, SIGTERM, false},
+      {"SIGHUP", {}, SIGHUP, false},
+      {"SIGINT", {}, SIGINT, false},
+      {"a destroyed window", {}, 0, true},
+  };
+  int hz = 1230;
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    hz += 7;
+    std::filesystem::remove(sound.Folder() + "/config/Quarvel.ini");
+    const std::string w = StartProgram({std::to_string(hz)}, 600ms);
+    ASSERT_FALSE(w.empty()) << "no window appeared";
+    ASSERT_TRUE(WaitUntil([&] { return FindRepeatedLoop(recorder->Samples(), ToneFrames(hz), 20) >= 0; }, 3s))
+        << "the tone is not at the sink";
+    if (!ending.keys.empty()) Keys(ending.keys);
+    if (ending.signal != 0) kill(program->Pid(), ending.signal);
+    if (ending.destroyWindow) RunCommand({"xdotool", "windowclose", w});
+    EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(0));
+    const std::size_t endedAt = recorder->Frames();
+    ASSERT_TRUE(recorder->WaitForFrames(endedAt + 4410, 3s));
+    const std::vector<std::int16_t> rec = recorder->Samples();
+    // The last 20 frames of sound before the silence are the fade's tail.
+    std::size_t last = rec.size();
+    while (last > 0 && rec[last - 1] == 0) --last;
+    ASSERT_GE(last, 2u * 200) << "no sound at all";
+    const auto tail = std::vector<std::int16_t>(rec.begin() + static_cast<long>(last) - 40, rec.begin() + static_cast<long>(last));
+    EXPECT_TRUE(std::all_of(tail.begin(), tail.end(), [](std::int16_t v) { return v > -4000 && v < 4000; }))
+        << "the tone stopped mid-wave";
+    EXPECT_EQ(Stored("Frequency"), std::optional<int>(hz));
   }
 }
 

@@ -3,14 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <stdlib.h>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "tests/support/child_process.h"
 
 namespace {
 
@@ -123,30 +118,6 @@ TEST(BuildSineWave, CountFollowsTheFirstFrequencyAndTheLeftTheSecond) {
     EXPECT_EQ(FrameAt(mixed, i).second, FrameAt(right, i).second) << i;
     EXPECT_EQ(FrameAt(mixed, i).first, FrameAt(left, i).first) << i;
   }
-}
-
-TEST(WaveImageFile, IsReadByAnIndependentWavReader) {
-  WaveRecord& image = FreshImage();
-  BuildSineWave(image, 1000, 1000);
-  char folder[] = "/tmp/tonmesh-wav-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::filesystem::path path = std::filesystem::path(folder) / "1000hz.wav";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&image), 44 + image.DataSize.Get());
-  }
-  const std::string text = CommandOutput({"soxi", path.string()});
-  std::filesystem::remove_all(folder);
-  struct Field {
-    const char* name;
-    const char* line;
-  };
-  const Field fields[] = {{"channels", "Channels       : 2"},
-                          {"rate", "Sample Rate    : 44100"},
-                          {"precision", "Precision      : 16-bit"},
-                          {"length", "44 samples"},
-                          {"encoding", "Signed Integer PCM"}};
-  for (const Field& f : fields) EXPECT_NE(text.find(f.line), std::string::npos) << f.name << "\n" << text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <memory>
 
 #include "panel/form.h"
@@ -120,7 +121,13 @@ TEST_F(StartUpTest, TheUnloadStoresPositionAndFrequencyAndEndsTheProcess) {
   for (auto [box, stored] : boxes) {
     Form1& f = Start("WinTop=100\nWinLeft=200\n", "");
     f.tFreq.SetText(box);
+    f.form.Show();
+    tones.Take();
     EXPECT_THROW(f.form.Close(), ProcessEnded);
+    // Gone from the screen and silent before the file is written.
+    EXPECT_FALSE(f.form.Widget()->isVisible());
+    EXPECT_EQ(tones.Take(), (std::vector<std::string>{"finish"}));
+    EXPECT_FALSE(f.Timer1.Enabled()) << "nothing may start the tone again";
     const std::string file = config.Read();
     EXPECT_NE(file.find("WinTop=100\n"), std::string::npos) << file;
     EXPECT_NE(file.find("WinLeft=200\n"), std::string::npos) << file;

@@ -8,9 +8,12 @@
 #include <QList>
 #include <QSize>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "platform/toolkit/qt_icon.h"
 #include "tests/support/event_loop.h"
 
 namespace {
@@ -34,6 +37,26 @@ TEST(ToolWindow, TheIconArrivesJustAfterTheFirstShowNotBefore) {
   EXPECT_EQ(icon.pixmap(16, 16).toImage().pixel(5, 7), 0xff00ff00u);
   EXPECT_EQ(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(20, 3),
             0x80000080u);
+}
+
+// The images are freed once the window has its icon: the icon must hold
+// pixels of its own, whatever becomes of the images it was made from.
+TEST(ToolWindow, TheIconKeepsItsPixelsWhenTheImagesChangeOrGo) {
+  auto images = std::make_unique<std::vector<IconImage>>(
+      std::vector<IconImage>{Filled(16, 0xff00ff00u), Filled(32, 0x80000080u)});
+  const QIcon icon = IconFromImages(*images);
+  for (IconImage& image : *images) std::fill(image.argb.begin(), image.argb.end(), 0x5a5a5a5au);
+  images.reset();
+  EXPECT_EQ(icon.pixmap(16, 16).toImage().pixel(5, 7), 0xff00ff00u);
+  EXPECT_EQ(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(20, 3),
+            0x80000080u);
+}
+
+TEST(ToolWindow, AnImageWhosePixelsDoNotFitItsSizeIsLeftOut) {
+  IconImage truncated = Filled(32, 0xff0000ffu);
+  truncated.argb.pop_back();
+  const QIcon icon = IconFromImages({Filled(16, 0xff00ff00u), truncated, IconImage{0, {}}});
+  EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}}));
 }
 
 TEST(ToolWindow, AnIconGivenAfterTheFirstPaintArrivesAtOnce) {

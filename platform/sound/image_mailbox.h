@@ -38,6 +38,8 @@ class ImageMailbox {
     current_ = previous_;
     previous_ = taken;
   }
+  // Any thread: a published image waits, not yet taken.
+  bool FreshWaiting() const { return (middle_.load(std::memory_order_acquire) & kFresh) != 0; }
   const LoopImage& Current() const { return slots_[current_]; }
   const LoopImage& Previous() const { return slots_[previous_]; }
 

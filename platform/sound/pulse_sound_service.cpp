@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "engine/wave_image.h"
 #include "platform/sound/pulse_library.h"
@@ -47,6 +49,9 @@ constexpr pa_usec_t kSettleUsec = 1 * PA_USEC_PER_MSEC;  // lets a stop and the 
 constexpr pa_usec_t kReconnectUsec = 500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kConnectTimeoutUsec = 1500 * PA_USEC_PER_MSEC;
 constexpr std::int64_t kCorkAfterSilentFrames = kFramesPerSecond;  // a second of silence
+// The end of the program waits no longer than this for its fade to be heard.
+constexpr auto kFinishWait = std::chrono::milliseconds(250);
+constexpr auto kFinishPoll = std::chrono::milliseconds(2);
 
 static_assert(kBitsPerSample == 16, "the stream carries s16le");
 const pa_sample_spec kSpec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kFramesPerSecond), kChannels};
@@ -133,6 +138,34 @@ std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags
     pulse_->threaded_mainloop_unlock(mainloop_);
   }
   return link_.load() == Link::Idle ? 0 : 1;
+}
+
+void PulseSoundService::Finish() noexcept {
+  PlaySound(nullptr, SND_ASYNC);
+  if (!threadStarted_) return;
+  const auto deadline = std::chrono::steady_clock::now() + kFinishWait;
+  for (;;) {
+    pulse_->threaded_mainloop_lock(mainloop_);
+    const bool heard = SilenceHeardLocked();
+    if (heard || std::chrono::steady_clock::now() >= deadline) {
+      DropConnection();
+      pulse_->threaded_mainloop_unlock(mainloop_);
+      return;
+    }
+    pulse_->threaded_mainloop_unlock(mainloop_);
+    std::this_thread::sleep_for(kFinishPoll);
+  }
+}
+
+// Event thread, lock held. The stop has been taken and the sink has played
+// up to where silence began, or nothing can be heard from us at all.
+bool PulseSoundService::SilenceHeardLocked() {
+  if (mailbox_.FreshWaiting()) return false;
+  if (stream_ == nullptr || corked_ || pulse_->stream_get_state(stream_) != PA_STREAM_READY) return true;
+  if (silentSince_ < 0) return false;
+  pa_usec_t played = 0;
+  if (pulse_->stream_get_time(stream_, &played) != 0) return false;
+  return FramesIn(played) >= silentSince_;
 }
 
 void PulseSoundService::StartThread() {

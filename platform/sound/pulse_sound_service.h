@@ -39,6 +39,10 @@ class PulseSoundService final : public SoundService {
   // threads calling at once would fill it together. Takes the mainloop lock
   // only to start a connection.
   std::int32_t PlaySound(const void* sound, std::uint32_t flags) noexcept override;
+  // Event thread, as PlaySound. Stops the sound with its fade, waits (a
+  // quarter of a second at most) until the sink has played the fade, then
+  // closes the stream.
+  void Finish() noexcept override;
 
   // Any thread. For measurements: how often the server ran out of our data.
   long Underruns() const { return underruns_.load(std::memory_order_relaxed); }
@@ -54,6 +58,7 @@ class PulseSoundService final : public SoundService {
   bool ConnectLocked();
   void DropConnection();  // also from the destructor, lock held
   void ArmHousekeeping(pa_usec_t after);
+  bool SilenceHeardLocked();
 
   // Audio thread, lock held (as in every libpulse callback).
   void CreateStream();

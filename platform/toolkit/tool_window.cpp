@@ -1,18 +1,19 @@
 #include "platform/toolkit/tool_window.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QCloseEvent>
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <xcb/xcb.h>
 
 #include "platform/toolkit/key_codes.h"
 #include "platform/toolkit/keyboard.h"
+#include "platform/toolkit/qt_icon.h"
+#include "platform/toolkit/window_loss.h"
 #include "platform/system/process.h"
 #include "platform/qt_text.h"
 
@@ -69,9 +70,14 @@ ToolWindow::ToolWindow(int clientWidth, int clientHeight) : Control(new Window) 
   filter_ = new PreviewFilter(*this);
   qApp->installEventFilter(filter_);
   frameRequest_ = std::make_unique<FrameRequest>(*window_);  // answered while the controls are made
+  lossWatch_ = std::make_unique<WindowLossWatch>(*window_, [this] { Close(); });
+  // The session is ending: the program ends with it, as if closed, before the
+  // session manager has to kill it.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, window_, [this](QSessionManager&) { Close(); });
 }
 
 ToolWindow::~ToolWindow() {
+  lossWatch_.reset();  // the window's own end below is not a loss
   qApp->removeEventFilter(filter_);
   delete filter_;
   delete window_;
@@ -87,15 +93,7 @@ void ToolWindow::SetIcon(std::vector<IconImage> images) {
     icon_ = std::move(images);
     return;
   }
-  QIcon icon;
-  for (const IconImage& image : images) {
-    if (image.argb.size() != static_cast<std::size_t>(image.size) * static_cast<std::size_t>(image.size)) continue;
-    // The pixmap takes its own copy of the pixels the image only points to.
-    const QImage pixels(reinterpret_cast<const uchar*>(image.argb.data()), image.size, image.size,
-                        QImage::Format_ARGB32_Premultiplied);
-    icon.addPixmap(QPixmap::fromImage(pixels));
-  }
-  window_->setWindowIcon(icon);
+  window_->setWindowIcon(IconFromImages(images));
 }
 
 void ToolWindow::FirstPainted() {
@@ -152,8 +150,28 @@ bool ToolWindow::KeyPreview() const { return keyPreview_; }
 
 void ToolWindow::Show() { window_->show(); }
 
-void ToolWindow::Close() {
+void ToolWindow::Hide() {
+  if (displayLost_ || lossWatch_->Lost()) return;  // nothing on the screen to take off
+  window_->hide();
+  // Flushed rather than synced: a sync would run the event loop, and with it
+  // handlers, in the middle of the unload.
+  if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>(); x11 != nullptr && x11->connection())
+    xcb_flush(x11->connection());
+}
+
+void ToolWindow::Close() { CloseWithStatus(0); }
+
+void ToolWindow::CloseAfterDisplayLost() {
+  displayLost_ = true;
+  CloseWithStatus(1);
+}
+
+void ToolWindow::CloseWithStatus(int status) {
+  // The unload runs no event loop, so nothing should close the window again
+  // while it runs; should anything, the process ends rather than unloading twice.
+  if (closing_) EndProcess(status);
+  closing_ = true;
   std::int16_t cancel = 0;
   if (onUnload) onUnload(cancel);
-  EndProcess(0);
+  EndProcess(status);
 }

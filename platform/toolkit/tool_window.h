@@ -1,8 +1,10 @@
 #pragma once
 // A fixed-size tool window with only a close button. With key preview on, its
 // key handler sees each character key before the control that has the focus.
-// Closing it, by its close button or by Close(), runs the unload handler and
-// then ends the process: control never comes back.
+// Closing it runs the unload handler and then ends the process: control never
+// comes back. Every way the window can end closes it: its close button or the
+// window manager's close, Close(), the window destroyed by another client, and
+// the end of the desktop session.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,13 +15,9 @@
 
 #include "platform/toolkit/control.h"
 #include "platform/toolkit/frame_request.h"
+#include "platform/toolkit/icon_image.h"
 
-// One image of an icon: size by size pixels, row by row, each 0xAARRGGBB
-// with the colour premultiplied by alpha.
-struct IconImage {
-  int size;
-  std::vector<std::uint32_t> argb;
-};
+class WindowLossWatch;
 
 class ToolWindow : public Control {
  public:
@@ -47,7 +45,15 @@ class ToolWindow : public Control {
   bool KeyPreview() const;
 
   void Show();
+  // Takes the window off the screen at once (the X server is told before this
+  // returns); for the unload, which may go on a while after the user has seen
+  // the program end.
+  void Hide();
   [[noreturn]] void Close();
+  // The connection to the display broke and Qt is ending the process: the
+  // unload still runs, with nothing left to take off the screen, and the
+  // process ends with status 1.
+  [[noreturn]] void CloseAfterDisplayLost();
 
   std::function<void(std::int16_t& code)> onKeyPress;  // the code is only read
   std::function<void(std::int16_t& cancel)> onUnload;
@@ -57,6 +63,10 @@ class ToolWindow : public Control {
   class PreviewFilter;
   Window* window_;
   PreviewFilter* filter_;
+  std::unique_ptr<WindowLossWatch> lossWatch_;
+  bool closing_ = false;
+  bool displayLost_ = false;
+  [[noreturn]] void CloseWithStatus(int status);
   std::vector<IconImage> icon_;  // taken once the window has been painted
   bool painted_ = false;
   void FirstPainted();

@@ -13,6 +13,7 @@ class RecordingTones : public TonePort {
     calls.push_back("play " + PlainNumberText(hz));
     return 1;
   }
+  void FinishSound() override { calls.push_back("finish"); }
   std::vector<std::string> Take() {
     std::vector<std::string> taken;
     taken.swap(calls);
