@@ -147,6 +147,21 @@ class ProgramTest : public testing::Test {
     return s.str();
   }
 
+  // Once the program has ended and the sink has played on for a while: the
+  // last 20 frames of sound before the silence are a fade's quiet tail, not
+  // a wave cut off.
+  testing::AssertionResult EndedInAFade() {
+    if (!recorder->WaitForFrames(recorder->Frames() + 4410, 3s)) return testing::AssertionFailure() << "the sink stalled";
+    const std::vector<std::int16_t> rec = recorder->Samples();
+    std::size_t last = rec.size();
+    while (last > 0 && rec[last - 1] == 0) --last;
+    if (last < 2 * 200) return testing::AssertionFailure() << "no sound at all";
+    for (std::size_t i = last - 2 * 20; i < last; ++i)
+      if (rec[i] <= -4000 || rec[i] >= 4000)
+        return testing::AssertionFailure() << "the tone stopped mid-wave: " << rec[i] << " at " << (last - i) / 2 << " frames from its end";
+    return testing::AssertionSuccess();
+  }
+
   PulseServer sound;
   std::string display;
   std::unique_ptr<ChildProcess> xvfb, wm, program;
@@ -294,18 +309,22 @@ TEST_F(ProgramTest, EveryEndingFadesTheToneAndStoresTheFrequency) {
     if (ending.signal != 0) kill(program->Pid(), ending.signal);
     if (ending.destroyWindow) RunCommand({"xdotool", "windowclose", w});
     EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(0));
-    const std::size_t endedAt = recorder->Frames();
-    ASSERT_TRUE(recorder->WaitForFrames(endedAt + 4410, 3s));
-    const std::vector<std::int16_t> rec = recorder->Samples();
-    // The last 20 frames of sound before the silence are the fade's tail.
-    std::size_t last = rec.size();
-    while (last > 0 && rec[last - 1] == 0) --last;
-    ASSERT_GE(last, 2u * 200) << "no sound at all";
-    const auto tail = std::vector<std::int16_t>(rec.begin() + static_cast<long>(last) - 40, rec.begin() + static_cast<long>(last));
-    EXPECT_TRUE(std::all_of(tail.begin(), tail.end(), [](std::int16_t v) { return v > -4000 && v < 4000; }))
-        << "the tone stopped mid-wave";
+    EXPECT_TRUE(EndedInAFade());
     EXPECT_EQ(Stored("Frequency"), std::optional<int>(hz));
   }
+}
+
+// The X server goes away under the program: Qt ends the process, and the
+// unload still fades the tone and stores what the program last knew.
+TEST_F(ProgramTest, ALostDisplayStillFadesTheToneAndStoresTheFrequency) {
+  const std::string w = StartProgram({"1357"}, 600ms);
+  ASSERT_FALSE(w.empty()) << "no window appeared";
+  ASSERT_TRUE(WaitUntil([&] { return FindRepeatedLoop(recorder->Samples(), ToneFrames(1357), 20) >= 0; }, 3s));
+  wm.reset();
+  xvfb.reset();
+  EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(1)) << "a lost display is a failure";
+  EXPECT_TRUE(EndedInAFade());
+  EXPECT_EQ(Stored("Frequency"), std::optional<int>(1357));
 }
 
 TEST(ProgramCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
