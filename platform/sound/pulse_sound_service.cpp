@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
+#include <utility>
 
 #include "engine/wave_image.h"
 #include "platform/sound/pulse_library.h"
@@ -79,44 +81,51 @@ pa_buffer_attr BufferAttr(const PulseLibrary& pulse, const StreamShape& shape, b
   return attr;
 }
 
+// The properties, or nullptr when libpulse refuses one.
+pa_proplist* Properties(const PulseLibrary& pulse, std::initializer_list<std::pair<const char*, const char*>> entries) {
+  pa_proplist* p = pulse.proplist_new();
+  if (p == nullptr) return nullptr;
+  for (const auto& [key, value] : entries) {
+    if (pulse.proplist_sets(p, key, value) < 0) {
+      pulse.proplist_free(p);
+      return nullptr;
+    }
+  }
+  return p;
+}
+
 // What a mixer shows for us. The role is "test" from the server's list of
 // roles: the program plays test tones. "music" would put it with players
 // (and under their volume and ducking rules); "production" is meant for
 // audio production tools.
 pa_proplist* ContextProperties(const PulseLibrary& pulse) {
-  pa_proplist* p = pulse.proplist_new();
-  pulse.proplist_sets(p, PA_PROP_APPLICATION_NAME, "Quarvel Tonmesh");
-  pulse.proplist_sets(p, PA_PROP_APPLICATION_ID, "com.quarvel.Tonmesh");
-  pulse.proplist_sets(p, PA_PROP_APPLICATION_ICON_NAME, "tonmesh");
-  pulse.proplist_sets(p, PA_PROP_MEDIA_ROLE, "test");
-  return p;
+  return Properties(pulse, {{PA_PROP_APPLICATION_NAME, "Quarvel Tonmesh"},
+                            {PA_PROP_APPLICATION_ID, "com.quarvel.Tonmesh"},
+                            {PA_PROP_APPLICATION_ICON_NAME, "tonmesh"},
+                            {PA_PROP_MEDIA_ROLE, "test"}});
 }
 
 pa_proplist* StreamProperties(const PulseLibrary& pulse) {
-  pa_proplist* p = pulse.proplist_new();
-  pulse.proplist_sets(p, PA_PROP_MEDIA_NAME, "Tone");
-  pulse.proplist_sets(p, PA_PROP_MEDIA_ROLE, "test");
-  return p;
+  return Properties(pulse, {{PA_PROP_MEDIA_NAME, "Tone"}, {PA_PROP_MEDIA_ROLE, "test"}});
 }
 
 }  // namespace
 
-PulseSoundService::PulseSoundService() = default;
+PulseSoundService::PulseSoundService() : PulseSoundService(Pulse) {}
+
+PulseSoundService::PulseSoundService(const PulseLibrary* (*openLibrary)()) : openLibrary_(openLibrary) {}
 
 PulseSoundService::~PulseSoundService() {
-  if (!threadStarted_) return;
-  pulse_->threaded_mainloop_lock(mainloop_);
-  DropConnection();
-  api_->io_free(wakeEvent_);
-  api_->time_free(settleTimer_);
-  api_->time_free(housekeeping_);
-  api_->time_free(connectTimeout_);
-  pulse_->threaded_mainloop_unlock(mainloop_);
-  pulse_->threaded_mainloop_stop(mainloop_);
-  pulse_->threaded_mainloop_free(mainloop_);
-  pulse_->proplist_free(contextProperties_);
-  pulse_->proplist_free(streamProperties_);
-  close(wakeFd_);
+  if (threadStarted_) {
+    // Our events go with the connection while the lock is held, so none of
+    // our callbacks can run between the unlock and the thread's end.
+    pulse_->threaded_mainloop_lock(mainloop_);
+    DropConnection();
+    FreeEvents();
+    pulse_->threaded_mainloop_unlock(mainloop_);
+    pulse_->threaded_mainloop_stop(mainloop_);
+  }
+  Release();
 }
 
 std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags) noexcept {
@@ -169,22 +178,56 @@ bool PulseSoundService::SilenceHeardLocked() {
 }
 
 void PulseSoundService::StartThread() {
-  pulse_ = Pulse();  // the first tone opens libpulse; without it all stays silent
+  pulse_ = openLibrary_();  // the first tone opens libpulse; without it all stays silent
   if (pulse_ == nullptr) return;
+  // A failure leaves nothing behind, so the next tone tries again afresh.
+  if (!MakeLoop()) return Release();
+  threadStarted_ = true;
+}
+
+bool PulseSoundService::MakeLoop() {
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd_ < 0) return;
+  if (wakeFd_ < 0) return false;
   mainloop_ = pulse_->threaded_mainloop_new();
-  if (mainloop_ == nullptr) return;
+  if (mainloop_ == nullptr) return false;
   pulse_->threaded_mainloop_set_name(mainloop_, "tonmesh-audio");
   api_ = pulse_->threaded_mainloop_get_api(mainloop_);
   wakeEvent_ = api_->io_new(api_, wakeFd_, PA_IO_EVENT_INPUT, OnWakeFd, this);
+  if (wakeEvent_ == nullptr) return false;
   settleTimer_ = api_->time_new(api_, nullptr, OnSettleTimer, this);
+  if (settleTimer_ == nullptr) return false;
   connectTimeout_ = api_->time_new(api_, nullptr, OnConnectTimeout, this);
+  if (connectTimeout_ == nullptr) return false;
   housekeeping_ = api_->time_new(api_, nullptr, OnHousekeeping, this);  // armed only when needed
+  if (housekeeping_ == nullptr) return false;
   contextProperties_ = ContextProperties(*pulse_);
+  if (contextProperties_ == nullptr) return false;
   streamProperties_ = StreamProperties(*pulse_);
-  if (pulse_->threaded_mainloop_start(mainloop_) < 0) return;
-  threadStarted_ = true;
+  if (streamProperties_ == nullptr) return false;
+  return pulse_->threaded_mainloop_start(mainloop_) >= 0;
+}
+
+void PulseSoundService::FreeEvents() {
+  if (housekeeping_ != nullptr) api_->time_free(housekeeping_);
+  if (connectTimeout_ != nullptr) api_->time_free(connectTimeout_);
+  if (settleTimer_ != nullptr) api_->time_free(settleTimer_);
+  if (wakeEvent_ != nullptr) api_->io_free(wakeEvent_);
+  housekeeping_ = connectTimeout_ = settleTimer_ = nullptr;
+  wakeEvent_ = nullptr;
+}
+
+void PulseSoundService::Release() {
+  if (streamProperties_ != nullptr) pulse_->proplist_free(streamProperties_);
+  if (contextProperties_ != nullptr) pulse_->proplist_free(contextProperties_);
+  streamProperties_ = contextProperties_ = nullptr;
+  FreeEvents();
+  if (mainloop_ != nullptr) pulse_->threaded_mainloop_free(mainloop_);
+  mainloop_ = nullptr;
+  api_ = nullptr;
+  if (wakeFd_ >= 0) close(wakeFd_);
+  wakeFd_ = -1;
+  pulse_ = nullptr;
+  threadStarted_ = false;
 }
 
 void PulseSoundService::Wake() {

@@ -30,7 +30,10 @@ struct pa_server_info;
 struct PulseLibrary;
 class PulseSoundService final : public SoundService {
  public:
-  PulseSoundService();
+  PulseSoundService();  // opens libpulse with Pulse() when the first tone is wanted
+  // The same with another source of libpulse's functions: a test's, which
+  // counts what is made and freed or makes one call fail.
+  explicit PulseSoundService(const PulseLibrary* (*openLibrary)());
   ~PulseSoundService() override;
   PulseSoundService(const PulseSoundService&) = delete;
   PulseSoundService& operator=(const PulseSoundService&) = delete;
@@ -50,8 +53,15 @@ class PulseSoundService final : public SoundService {
  private:
   enum class Link { Idle, Connecting, Ready };
 
-  // Event thread, before the audio thread exists: no lock needed.
+  // Event thread, before the audio thread exists: no lock needed. All or
+  // nothing: a step that fails releases what the steps before it made.
   void StartThread();
+  bool MakeLoop();
+  // Event thread, with the mainloop lock held or no audio thread running.
+  void FreeEvents();
+  // Event thread, no audio thread running: frees whatever StartThread made,
+  // in reverse order, and leaves the service as before it.
+  void Release();
   // Event thread, no lock: tells the audio thread a new image waits.
   void Wake();
   // Audio thread, or the event thread holding the mainloop lock.
@@ -88,10 +98,13 @@ class PulseSoundService final : public SoundService {
   std::atomic<long> underruns_{0};
   int wakeFd_ = -1;  // set before the audio thread starts, then only read
 
+  const PulseLibrary* (*const openLibrary_)();  // where StartThread takes libpulse from
+
   // Set up on the event thread before the audio thread starts. Afterwards the
   // audio thread uses them; the event thread touches the connection ones
   // (context_, connectTimeout_, through ConnectLocked) and, in the destructor,
-  // all of them only while holding the mainloop lock.
+  // the connection and the events while holding the mainloop lock, the rest
+  // once the audio thread has ended.
   const PulseLibrary* pulse_ = nullptr;  // opened by the first tone
   pa_threaded_mainloop* mainloop_ = nullptr;
   pa_mainloop_api* api_ = nullptr;
