@@ -160,6 +160,24 @@ TEST_P(SoundAtTheSink, AStopGivesSilenceWithoutAClick) {
   EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(image)) + kFadeSlack);
 }
 
+// The program's last call: it returns once the fade has been played, and
+// the stream is gone, so nothing is cut off when the process ends.
+TEST_P(SoundAtTheSink, FinishReturnsOnceTheFadeIsHeardAndLeavesNoStream) {
+  ASSERT_TRUE(sink->WaitForFrames(1, 5s));
+  const WaveRecord image = ToneImage(1000);
+  service.PlaySound(&image, kLoopFlags);
+  std::this_thread::sleep_for(300ms);
+  const auto start = std::chrono::steady_clock::now();
+  service.Finish();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 260ms) << "the end may not wait on the sound for long";
+  EXPECT_EQ(CommandOutput({"pactl", "list", "short", "sink-inputs"}), "") << "a stream of ours is left";
+  const std::size_t mark = sink->Frames();
+  const auto rec = RecordFor(*sink, 300ms);
+  EXPECT_TRUE(AllSilentFrom(rec, mark + 4410));
+  EXPECT_FALSE(AllSilentFrom(rec, mark - 4410)) << "the tone was not playing";
+  EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(image)) + kFadeSlack) << "the tone was cut off";
+}
+
 TEST_P(SoundAtTheSink, AStopAndAPlayOfTheSameImageLeaveTheLoopUnbroken) {
   ASSERT_TRUE(sink->WaitForFrames(1, 5s));
   const WaveRecord image = ToneImage(1000);
