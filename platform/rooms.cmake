@@ -1,0 +1,24 @@
+# Which folder may include which of our rooms' headers (platform/layering.cmake
+# keeps the system headers apart). No target sees the source tree's root: each
+# is given an include folder in the build tree holding only a link to its own
+# room, and passes it on to whoever links the target, so a file sees the headers of
+# its own room and of the rooms its target links, and a wrong include fails to
+# compile with the name of the header. engine/ links nothing of ours; the
+# platform rooms link engine/ and each other; panel/ links platform/ and
+# engine/; startup/ links panel/; app/ links them all.
+get_filename_component(TONMESH_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+function(tonmesh_room target room)
+  set(root "${CMAKE_BINARY_DIR}/rooms/${target}")
+  get_filename_component(parent "${root}/${room}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  file(CREATE_LINK "${TONMESH_SOURCE_ROOT}/${room}" "${root}/${room}" SYMBOLIC)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE "${root}")
+  elseif(type STREQUAL "EXECUTABLE")
+    target_include_directories(${target} PRIVATE "${root}")
+  else()
+    target_include_directories(${target} PUBLIC "${root}")
+  endif()
+endfunction()
