@@ -38,7 +38,9 @@ void BuildSineWave(WaveRecord& image, double firstHz, double secondHz) {
 
   WriteWaveHeader(image, frames, kChannels, kFramesPerSecond, kBitsPerSample);
 
-  // Time advances by repeated addition, as the image has always been built.
+  // Time advances by adding one frame's duration, each sum rounded to double:
+  // the samples' last bits follow from that order, and t = i * dt would give
+  // others.
   double t = 0;
   for (std::int32_t i = 0; i < frames; ++i) {
     image.Frames[i].RightSample.Set(RoundToInt16(kAmplitude * std::sin(w1 * t)));

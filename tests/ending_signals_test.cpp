@@ -16,7 +16,8 @@ TEST(EndingSignals, EachAsksOnceFromTheEventLoop) {
   // send: the ending runs once.
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ASSERT_EQ(raise(signal), 0);
   EXPECT_EQ(calls, 0) << "not from inside the handler: only the event loop calls";
-  RunEventsFor(50);
+  EXPECT_TRUE(RunEventsUntil([&] { return calls > 0; }, 3000));
+  RunEventsFor(50);  // any further call would come now
   EXPECT_EQ(calls, 1);
   ASSERT_EQ(raise(SIGTERM), 0);
   RunEventsFor(50);

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "startup/prog_ver.h"
+
 namespace {
 
 struct Outcome {
@@ -90,9 +92,14 @@ struct Case {
   std::vector<std::string> args;
   bool stdoutFull;
   int status;
-  const char* out;  // a regular expression for the whole of stdout
-  const char* err;  // the same for stderr
+  std::string out;  // a regular expression for the whole of stdout
+  std::string err;  // the same for stderr
 };
+
+// The caption's text, as --version prints it, with its points taken literally.
+std::string VersionLinePattern() {
+  return std::regex_replace("Quarvel Tonmesh v" + ProgVer() + "\n", std::regex("\\."), "\\.");
+}
 
 const Case kCases[] = {
     {"AnUnknownOptionEndsWithStatus2", {"--bogus"}, false, 2, "",
@@ -101,7 +108,7 @@ const Case kCases[] = {
      "tonmesh: unknown option '-x'\nTry 'tonmesh --help' for more information\\.\n"},
     {"HelpWinsOverAFrequency", {"440", "--help"}, false, 0, "Usage: tonmesh \\[FREQUENCY\\]\n[\\s\\S]*--version[\\s\\S]*", ""},
     {"ShortHelp", {"-h"}, false, 0, "Usage: tonmesh \\[FREQUENCY\\]\n[\\s\\S]*", ""},
-    {"ShortVersion", {"-V"}, false, 0, "Quarvel Tonmesh v0\\.01\n", ""},
+    {"ShortVersion", {"-V"}, false, 0, VersionLinePattern(), ""},
     {"VersionIntoAFullDisk", {"--version"}, true, 1, "", "tonmesh: [^\n]*write error[^\n]*\n"},
     {"HelpIntoAFullDisk", {"--help"}, true, 1, "", "tonmesh: [^\n]*write error[^\n]*\n"},
     {"NoDisplayAtAll", {"1000"}, false, 1, "", "tonmesh: [^\n]*display[^\n]*\n"},

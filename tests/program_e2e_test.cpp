@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/sine_wave.h"
+#include "startup/prog_ver.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
@@ -45,7 +46,7 @@ class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
     const std::string missing = MissingPrograms(
-        {"Xvfb", "openbox", "xdotool", "xdpyinfo", "xwininfo", "import", "pulseaudio", "parec"});
+        {"Xvfb", "openbox", "xdotool", "xdpyinfo", "xwininfo", "xprop", "import", "pulseaudio", "parec"});
     if (!missing.empty()) GTEST_SKIP() << missing;
     ASSERT_TRUE(sound.Start());
     setenv("XDG_CONFIG_HOME", (sound.Folder() + "/config").c_str(), 1);
@@ -60,14 +61,15 @@ class ProgramTest : public testing::Test {
     for (int i = 0; i < 100 && RunCommand({"xdpyinfo"}) != 0; ++i) std::this_thread::sleep_for(50ms);
     ASSERT_EQ(RunCommand({"xdpyinfo"}), 0) << "Xvfb did not start";
     wm = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitUntil([] { return CommandOutput({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                                      std::string::npos; }, 5s))
+        << "openbox did not start";
     recorder = std::make_unique<SinkRecorder>();
     ASSERT_TRUE(recorder->WaitForFrames(1, 5s));
   }
 
-  // Starts the program and waits until its window is shown and active, then
-  // lets it settle (drawn, its sound stream open) for a while.
-  std::string StartProgram(const std::vector<std::string>& args, std::chrono::milliseconds settle = 300ms) {
+  // Starts the program and waits until its window is shown, framed and active.
+  std::string StartProgram(const std::vector<std::string>& args) {
     std::vector<std::string> argv{TONMESH_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     program = std::make_unique<ChildProcess>(argv);
@@ -78,8 +80,9 @@ class ProgramTest : public testing::Test {
       if (id.empty()) std::this_thread::sleep_for(25ms);
     }
     id = id.substr(0, id.find('\n'));
-    if (!id.empty()) RunCommand({"xdotool", "windowactivate", "--sync", id});
-    std::this_thread::sleep_for(settle);
+    if (id.empty()) return id;
+    WaitUntil([&] { return CommandOutput({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}).find(" = ") != std::string::npos; }, 3s);
+    RunCommand({"xdotool", "windowactivate", "--sync", id});
     return id;
   }
 
@@ -87,7 +90,19 @@ class ProgramTest : public testing::Test {
     std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
     argv.insert(argv.end(), keys.begin(), keys.end());
     RunCommand(argv);
-    std::this_thread::sleep_for(400ms);
+  }
+
+  // The display shows this colour within a few seconds.
+  bool Shows(const std::string& window, const std::string& colour) {
+    return WaitUntil([&] { return DisplayColour(window) == colour; }, 3s);
+  }
+  // The sink has been silent for the last tenth of a second, within a few seconds.
+  bool FallsSilent() {
+    return WaitUntil([&] { return EndsSilent(recorder->Samples(), 4410); }, 3s);
+  }
+  // The loop of `hz` plays at the sink, from `from` on, within a few seconds.
+  bool Sounds(int hz, long from = 0) {
+    return WaitUntil([&] { return FindRepeatedLoop(recorder->Samples(), ToneFrames(hz), 20, from) >= 0; }, 3s);
   }
 
   // The colour of the display box, just below the frequency digits.
@@ -171,32 +186,29 @@ class ProgramTest : public testing::Test {
 TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
   const std::string w = StartProgram({"2000"});
   ASSERT_FALSE(w.empty()) << "no window appeared";
-  std::this_thread::sleep_for(700ms);
-  auto rec = recorder->Samples();
-  EXPECT_GE(FindRepeatedLoop(rec, ToneFrames(2000), 100), 0) << "the command line's 2000 Hz is not at the sink";
-  EXPECT_EQ(DisplayColour(w), "#E0FFE0");
+  EXPECT_TRUE(WaitUntil([&] { return FindRepeatedLoop(recorder->Samples(), ToneFrames(2000), 100) >= 0; }, 3s))
+      << "the command line's 2000 Hz is not at the sink";
+  EXPECT_TRUE(Shows(w, "#E0FFE0"));
   Screenshot(w, "sounding");
 
   Keys({"4", "4", "0"});  // digits at window level: the box takes them, output withdrawn
-  EXPECT_EQ(DisplayColour(w), "#FFE0E0");
-  EXPECT_TRUE(EndsSilent(recorder->Samples(), 4410));
+  EXPECT_TRUE(Shows(w, "#FFE0E0"));
+  EXPECT_TRUE(FallsSilent());
   Screenshot(w, "editing");
 
   const std::size_t enterAt = recorder->Frames();
   Keys({"Return"});
-  std::this_thread::sleep_for(300ms);
-  rec = recorder->Samples();
-  const long start = FindRepeatedLoop(rec, ToneFrames(440), 20, static_cast<long>(enterAt));
-  EXPECT_GE(start, 0) << "Enter did not start 440 Hz";
-  EXPECT_EQ(DisplayColour(w), "#E0FFE0");
+  EXPECT_TRUE(Sounds(440, static_cast<long>(enterAt))) << "Enter did not start 440 Hz";
+  EXPECT_TRUE(Shows(w, "#E0FFE0"));
 
   Keys({"alt+o"});
-  EXPECT_EQ(DisplayColour(w), "#E0E0FF");
-  EXPECT_TRUE(EndsSilent(recorder->Samples(), 4410));
+  EXPECT_TRUE(Shows(w, "#E0E0FF"));
+  EXPECT_TRUE(FallsSilent());
   Screenshot(w, "standby");
 
+  const auto before = ClientPosition(w);
   RunCommand({"xdotool", "windowmove", "--sync", w, "200", "150"});
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(WaitUntil([&] { return ClientPosition(w) != before; }, 3s)) << "the window did not move";
   const auto placed = ClientPosition(w);
   Keys({"Escape"});
   EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(0));
@@ -209,8 +221,8 @@ TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
   const std::string again = StartProgram({});
   ASSERT_FALSE(again.empty());
   EXPECT_EQ(ClientPosition(again), placed);
-  EXPECT_EQ(DisplayColour(again), "#E0E0FF");  // no command line: output off
-  EXPECT_TRUE(EndsSilent(recorder->Samples(), 4410));
+  EXPECT_TRUE(Shows(again, "#E0E0FF"));  // no command line: output off
+  EXPECT_TRUE(FallsSilent());
   Keys({"alt+F4"});  // the window manager's close takes the same path as Esc
   EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(0));
   EXPECT_NE(SettingsFile().find("Frequency=440"), std::string::npos);
@@ -269,7 +281,7 @@ TEST_F(ProgramTest, DigitsTypedQuicklyFromTheToggleAreKeptInTheirOrder) {
                                  "1212",  "11025", "4410",  "20000", "2500",  "9871"};
   for (const char* number : numbers) {
     SCOPED_TRACE(number);
-    const std::string w = StartProgram({}, 0ms);
+    const std::string w = StartProgram({});
     ASSERT_FALSE(w.empty()) << "no window appeared";
     RunCommand({"xdotool", "type", "--delay", "0", std::string(number) + "\n"});
     RunCommand({"xdotool", "key", "Escape"});
@@ -301,10 +313,9 @@ TEST_F(ProgramTest, EveryEndingFadesTheToneAndStoresTheFrequency) {
     SCOPED_TRACE(ending.name);
     hz += 7;
     std::filesystem::remove(sound.Folder() + "/config/Quarvel.ini");
-    const std::string w = StartProgram({std::to_string(hz)}, 600ms);
+    const std::string w = StartProgram({std::to_string(hz)});
     ASSERT_FALSE(w.empty()) << "no window appeared";
-    ASSERT_TRUE(WaitUntil([&] { return FindRepeatedLoop(recorder->Samples(), ToneFrames(hz), 20) >= 0; }, 3s))
-        << "the tone is not at the sink";
+    ASSERT_TRUE(Sounds(hz)) << "the tone is not at the sink";
     if (!ending.keys.empty()) Keys(ending.keys);
     if (ending.signal != 0) kill(program->Pid(), ending.signal);
     if (ending.destroyWindow) RunCommand({"xdotool", "windowclose", w});
@@ -317,9 +328,9 @@ TEST_F(ProgramTest, EveryEndingFadesTheToneAndStoresTheFrequency) {
 // The X server goes away under the program: Qt ends the process, and the
 // unload still fades the tone and stores what the program last knew.
 TEST_F(ProgramTest, ALostDisplayStillFadesTheToneAndStoresTheFrequency) {
-  const std::string w = StartProgram({"1357"}, 600ms);
+  const std::string w = StartProgram({"1357"});
   ASSERT_FALSE(w.empty()) << "no window appeared";
-  ASSERT_TRUE(WaitUntil([&] { return FindRepeatedLoop(recorder->Samples(), ToneFrames(1357), 20) >= 0; }, 3s));
+  ASSERT_TRUE(Sounds(1357)) << "the tone is not at the sink";
   wm.reset();
   xvfb.reset();
   EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(1)) << "a lost display is a failure";
@@ -330,7 +341,7 @@ TEST_F(ProgramTest, ALostDisplayStillFadesTheToneAndStoresTheFrequency) {
 TEST(ProgramCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
   unsetenv("DISPLAY");
   EXPECT_NE(CommandOutput({TONMESH_BINARY, "--help"}).find("Usage: tonmesh [FREQUENCY]"), std::string::npos);
-  EXPECT_EQ(CommandOutput({TONMESH_BINARY, "--version"}), "Quarvel Tonmesh v0.01\n");
+  EXPECT_EQ(CommandOutput({TONMESH_BINARY, "--version"}), "Quarvel Tonmesh v" + ProgVer() + "\n");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("QT_QPA_PLATFORM");
   EXPECT_EQ(RunCommand({TONMESH_BINARY, "1000"}), 1) << "no display: a clear message and status 1";

@@ -56,7 +56,7 @@ std::vector<std::int16_t> RecordFor(SinkRecorder& recorder, std::chrono::millise
   return recorder.Samples();
 }
 
-// Two threads spinning, one per core of this machine, while it lives.
+// Two threads spinning, one per core of a two-core machine, while it lives.
 class BothCoresBusy {
  public:
   BothCoresBusy() {
@@ -120,7 +120,7 @@ std::string KindName(const testing::TestParamInfo<ServerKind>& info) { return Na
 
 // Two suites on one fixture. What a recording must show frame for frame runs
 // on PulseAudio: on a machine that holds up PipeWire's real-time thread now
-// and then, as this one does, its graph loses or delays a cycle of whatever
+// and then, as a virtual machine may, its graph loses or delays a cycle of whatever
 // client it mixes (pacat and pw-play alike), and those cases would fail by
 // chance there. What holds whatever the recording shows runs on both servers.
 using SoundOnEveryServer = SoundAtTheSink;

@@ -43,7 +43,7 @@ TEST_F(StartUpTest, FirstRunPlacesTheWindowAt32ShowsTheCaptionAnd1000InStandby) 
   Form1& f = Start("", "");
   EXPECT_EQ(f.form.Left(), 32);
   EXPECT_EQ(f.form.Top(), 32);
-  EXPECT_EQ(f.form.Caption(), "Quarvel Tonmesh v0.01");
+  EXPECT_EQ(f.form.Caption(), "Quarvel Tonmesh v" + ProgVer());
   EXPECT_EQ(f.tFreq.Text(), "1000");
   EXPECT_EQ(f.hsHz.Value(), 1000);
   EXPECT_EQ(f.ckOut.Value(), 0);
@@ -155,7 +155,8 @@ TEST(ProgVer, JoinsMajorTwoDigitMinorAndARevisionLetter) {
       {{0, 1, 0}, "0.01"},  {{2, 10, 1}, "2.10a"}, {{1, 5, 0}, "1.05"},     {{1, 123, 26}, "1.23z"},
       {{0, 1, 9999}, "0.01\u00DF"}, {{0, 1, 32}, "0.01\u20AC"}, {{0, 1, 200}, "0.01"}};
   for (const auto& [v, text] : cases) EXPECT_EQ(ProgVer(v), text) << v.major << ' ' << v.minor << ' ' << v.revision;
-  EXPECT_EQ(ProgVer(), "0.01");
+  // This build's text follows the project's version.
+  EXPECT_EQ(ProgVer(), ProgVer({TONMESH_VERSION_MAJOR, TONMESH_VERSION_MINOR, TONMESH_VERSION_PATCH}));
 }
 
 }  // namespace

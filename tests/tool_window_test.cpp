@@ -28,9 +28,8 @@ TEST(ToolWindow, TheIconArrivesJustAfterTheFirstShowNotBefore) {
   window.SetIcon({Filled(16, 0xff00ff00u), Filled(32, 0x80000080u)});
   EXPECT_TRUE(window.Widget()->windowIcon().isNull()) << "nothing is drawn for the icon before the first paint";
   window.Show();
-  RunEventsFor(50);
+  ASSERT_TRUE(RunEventsUntil([&] { return !window.Widget()->windowIcon().isNull(); }, 3000)) << "no icon came";
   const QIcon icon = window.Widget()->windowIcon();
-  ASSERT_FALSE(icon.isNull());
   EXPECT_FALSE(icon.pixmap(32, 32).isNull());
   EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}})) << "one image for each size, no other";
   // The pixels are taken as they are: opaque green, and blue at half alpha.
@@ -62,7 +61,7 @@ TEST(ToolWindow, AnImageWhosePixelsDoNotFitItsSizeIsLeftOut) {
 TEST(ToolWindow, AnIconGivenAfterTheFirstPaintArrivesAtOnce) {
   ToolWindow window(2355, 1845);
   window.Show();
-  RunEventsFor(50);
+  RunEventsFor(50);  // past the first paint
   window.SetIcon({Filled(16, 0xffff0000u)});
   EXPECT_EQ(window.Widget()->windowIcon().pixmap(16, 16).toImage().pixel(0, 0), 0xffff0000u);
 }

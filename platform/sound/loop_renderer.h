@@ -36,7 +36,7 @@ class LoopRenderer {
 
   float fadeIn_[kFadeFrames];  // raised cosine, 0 to 1
   const LoopImage* from_;
-  bool fadedReleased_ = false;  // nullptr once released
+  bool fadedReleased_ = false;  // from_ then points at silence, and rendering it is a fault
   const LoopImage* to_;
   std::int64_t fromAnchor_ = 0;
   std::int64_t fadeStart_ = 0;  // the new sound's first frame sits here

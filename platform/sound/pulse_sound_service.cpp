@@ -235,22 +235,19 @@ void PulseSoundService::Wake() {
   [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);  // full only if already signalled
 }
 
-bool PulseSoundService::ConnectLocked() {
-  if (link_.load() != Link::Idle) return true;
+void PulseSoundService::ConnectLocked() {
+  if (link_.load() != Link::Idle) return;
   context_ = pulse_->context_new_with_proplist(api_, nullptr, contextProperties_);
-  if (context_ == nullptr) return false;
+  if (context_ == nullptr) return;
   pulse_->context_set_state_callback(context_, OnContextState, this);
   link_ = Link::Connecting;
-  // A refused or missing server fails inside this call, so the caller knows at once.
-  if (pulse_->context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    DropConnection();
-    return false;
-  }
+  // A refused or missing server fails inside this call, so the link is Idle
+  // again when it returns and PlaySound can tell its caller at once.
+  if (pulse_->context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return DropConnection();
   if (link_.load() == Link::Connecting) {
     timeval deadline = After(*pulse_, kConnectTimeoutUsec);
     api_->time_restart(connectTimeout_, &deadline);
   }
-  return link_.load() != Link::Idle;
 }
 
 void PulseSoundService::DropConnection() {

@@ -65,7 +65,7 @@ class PulseSoundService final : public SoundService {
   // Event thread, no lock: tells the audio thread a new image waits.
   void Wake();
   // Audio thread, or the event thread holding the mainloop lock.
-  bool ConnectLocked();
+  void ConnectLocked();
   void DropConnection();  // also from the destructor, lock held
   void ArmHousekeeping(pa_usec_t after);
   bool SilenceHeardLocked();

@@ -10,3 +10,15 @@ inline void RunEventsFor(int ms) {
   t.start();
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
+
+// Lets events run until the condition holds or the time is up; tells which.
+template <typename Condition>
+bool RunEventsUntil(Condition holds, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!holds()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
