@@ -2,6 +2,7 @@
 // a distribution uses for its files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -54,6 +55,27 @@ TEST_F(PackageTest, HoldsTheProgramItsDesktopFilesManualCopyrightAndChangelog) {
                            "./usr/share/doc/tonmesh/copyright", "./usr/share/doc/tonmesh/changelog.gz"})
     EXPECT_NE(list.find(std::string(" ") + path + "\n"), std::string::npos) << path << " missing from\n" << list;
   EXPECT_EQ(ReadFile(Installed("usr/share/doc/tonmesh/copyright")), ReadFile(LICENSE_FILE));
+}
+
+// Beside the SVG, for menus and docks that draw no SVG: a PNG image in each
+// size folder of the icon theme, as large as its folder says.
+TEST_F(PackageTest, HoldsTheIconAsPngImagesOfTheThemesSizes) {
+  for (const int size : {16, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    const std::string png = ReadFile(Installed("usr/share/icons/hicolor/" + folder + "/apps/tonmesh.png"));
+    ASSERT_GE(png.size(), 24u) << "no image in " << folder;
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // The header chunk comes first: its width and height, big-endian, at bytes 16 and 20.
+    const auto bigEndian = [&png](std::size_t at) {
+      std::uint32_t value = 0;
+      for (std::size_t i = at; i < at + 4; ++i) value = value << 8 | static_cast<unsigned char>(png[i]);
+      return value;
+    };
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(bigEndian(16), static_cast<std::uint32_t>(size));
+    EXPECT_EQ(bigEndian(20), static_cast<std::uint32_t>(size));
+  }
 }
 
 TEST_F(PackageTest, NamesItsVersionSectionAndWhatItNeeds) {
