@@ -34,7 +34,8 @@ class PackageLintTest : public testing::Test {
     ASSERT_FALSE(package->Deb().empty()) << "cpack made no .deb:\n" << package->Made().output;
   }
 
-  static inline const std::vector<std::string> kTools = {"dpkg-deb", "dpkg-shlibdeps", "hardening-check", "lintian", "readelf"};
+  static inline const std::vector<std::string> kTools = {"dpkg-deb", "dpkg-shlibdeps", "hardening-check", "lintian",
+                                                         "readelf"};
   static inline std::unique_ptr<DebianPackage> package;
 };
 
