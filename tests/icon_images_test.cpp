@@ -1,5 +1,5 @@
 // The window icon's ready images are the SVG's, as Qt's SVG icon engine
-// draws it at each size X11 is given.
+// draws it at each size X11 is given, and so are the icon theme's PNG files.
 #include "app/icon_images.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
@@ -47,6 +48,23 @@ TEST(IconImages, EachImageIsTheSvgDrawnAtItsSize) {
       for (int x = 0; x < image.size; ++x)
         worst = std::max(worst, ChannelDifference(drawn.pixel(x, y),
                                                   image.argb[static_cast<std::size_t>(y * image.size + x)]));
+    EXPECT_LE(worst, 2) << "draw them again: cmake --build BUILD --target draw_icon";
+  }
+}
+
+// The icon theme's PNG files, installed beside the SVG, are drawn the same way.
+TEST(IconImages, EachThemeImageIsTheSvgDrawnAtItsSize) {
+  const QIcon svg(ICON_SVG);
+  ASSERT_FALSE(svg.pixmap(16, 16).isNull()) << "the SVG icon engine (libqt6svg6) draws nothing";
+  for (const int size : kThemeIconSizes) {
+    SCOPED_TRACE(size);
+    const QImage png =
+        QImage(QString(ICON_FOLDER) + "/" + ThemeIconName(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(png.size(), QSize(size, size)) << "missing or not of its size";
+    const QImage drawn = svg.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int worst = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) worst = std::max(worst, ChannelDifference(drawn.pixel(x, y), png.pixel(x, y)));
     EXPECT_LE(worst, 2) << "draw them again: cmake --build BUILD --target draw_icon";
   }
 }

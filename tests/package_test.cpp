@@ -1,53 +1,21 @@
-// The Debian package of this build tree: cpack makes it in a private folder,
-// and what it holds is unpacked and checked with the tools a distribution uses.
-#include <fcntl.h>
+// The Debian package of this build tree, unpacked and checked with the tools
+// a distribution uses for its files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/debian_package.h"
 #include "tests/support/skipping.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-  int status = -1;
-  std::string output;  // stdout and stderr together
-};
-
-Result RunTool(const std::vector<std::string>& argv, const std::string& stdoutFile = "") {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, STDIN_FILENO);
-    dup2(stdoutFile.empty() ? fds[1] : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  Result r;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  return r;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,42 +28,26 @@ std::string ReadFile(const fs::path& path) {
 class PackageTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!MissingPrograms(kTools).empty()) return;
-    char tmpl[] = "/tmp/tonmesh-package-XXXXXX";
-    folder = mkdtemp(tmpl);
-    made = RunTool({CPACK_COMMAND, "-G", "DEB", "--config", CPACK_CONFIG, "-B", folder.string()});
-    for (const auto& entry : fs::directory_iterator(folder))
-      if (entry.path().extension() == ".deb") deb = entry.path();
-    if (!deb.empty()) RunTool({"dpkg-deb", "-x", deb.string(), (folder / "root").string()});
+    if (MissingPrograms(kTools).empty()) package = std::make_unique<DebianPackage>(CPACK_COMMAND, CPACK_CONFIG);
   }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    if (!folder.empty()) fs::remove_all(folder, ignored);
-  }
+  static void TearDownTestSuite() { package.reset(); }
 
   void SetUp() override {
     if (const std::string missing = MissingPrograms(kTools); !missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(made.status, 0) << made.output;
-    ASSERT_FALSE(deb.empty()) << "cpack made no .deb:\n" << made.output;
+    ASSERT_EQ(package->Made().status, 0) << package->Made().output;
+    ASSERT_FALSE(package->Deb().empty()) << "cpack made no .deb:\n" << package->Made().output;
   }
 
-  static std::string Field(const std::string& name) {
-    std::string value = RunTool({"dpkg-deb", "-f", deb.string(), name}).output;
-    while (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
-
-  static fs::path Installed(const std::string& path) { return folder / "root" / path; }
+  static std::string Field(const std::string& name) { return package->Field(name); }
+  static fs::path Installed(const std::string& path) { return package->Installed(path); }
 
   static inline const std::vector<std::string> kTools = {"dpkg-deb", "dpkg-shlibdeps", "desktop-file-validate",
                                                          "appstreamcli", "man"};
-  static inline fs::path folder;
-  static inline fs::path deb;
-  static inline Result made;
+  static inline std::unique_ptr<DebianPackage> package;
 };
 
 TEST_F(PackageTest, HoldsTheProgramItsDesktopFilesManualCopyrightAndChangelog) {
-  const std::string list = RunTool({"dpkg-deb", "-c", deb.string()}).output;
+  const std::string list = RunTool({"dpkg-deb", "-c", package->Deb().string()}).output;
   for (const char* path : {"./usr/bin/tonmesh", "./usr/share/applications/com.quarvel.Tonmesh.desktop",
                            "./usr/share/metainfo/com.quarvel.Tonmesh.metainfo.xml",
                            "./usr/share/man/man1/tonmesh.1.gz",
@@ -103,6 +55,27 @@ TEST_F(PackageTest, HoldsTheProgramItsDesktopFilesManualCopyrightAndChangelog) {
                            "./usr/share/doc/tonmesh/copyright", "./usr/share/doc/tonmesh/changelog.gz"})
     EXPECT_NE(list.find(std::string(" ") + path + "\n"), std::string::npos) << path << " missing from\n" << list;
   EXPECT_EQ(ReadFile(Installed("usr/share/doc/tonmesh/copyright")), ReadFile(LICENSE_FILE));
+}
+
+// Beside the SVG, for menus and docks that draw no SVG: a PNG image in each
+// size folder of the icon theme, as large as its folder says.
+TEST_F(PackageTest, HoldsTheIconAsPngImagesOfTheThemesSizes) {
+  for (const int size : {16, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    const std::string png = ReadFile(Installed("usr/share/icons/hicolor/" + folder + "/apps/tonmesh.png"));
+    ASSERT_GE(png.size(), 24u) << "no image in " << folder;
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // The header chunk comes first: its width and height, big-endian, at bytes 16 and 20.
+    const auto bigEndian = [&png](std::size_t at) {
+      std::uint32_t value = 0;
+      for (std::size_t i = at; i < at + 4; ++i) value = value << 8 | static_cast<unsigned char>(png[i]);
+      return value;
+    };
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(bigEndian(16), static_cast<std::uint32_t>(size));
+    EXPECT_EQ(bigEndian(20), static_cast<std::uint32_t>(size));
+  }
 }
 
 TEST_F(PackageTest, NamesItsVersionSectionAndWhatItNeeds) {
@@ -121,24 +94,24 @@ TEST_F(PackageTest, NamesItsVersionSectionAndWhatItNeeds) {
 }
 
 TEST_F(PackageTest, ItsDesktopEntryMetadataAndManualPassTheirValidators) {
-  const Result desktop =
+  const ToolResult desktop =
       RunTool({"desktop-file-validate", Installed("usr/share/applications/com.quarvel.Tonmesh.desktop").string()});
   EXPECT_EQ(desktop.status, 0) << desktop.output;
   EXPECT_EQ(desktop.output, "");
 
   const fs::path metainfo = Installed("usr/share/metainfo/com.quarvel.Tonmesh.metainfo.xml");
-  const Result appstream = RunTool({"appstreamcli", "validate", "--no-net", metainfo.string()});
+  const ToolResult appstream = RunTool({"appstreamcli", "validate", "--no-net", metainfo.string()});
   EXPECT_EQ(appstream.status, 0) << appstream.output;
   EXPECT_NE(ReadFile(metainfo).find("<release version=\"" PROJECT_VERSION_TEXT "\""), std::string::npos);
 
-  const Result manual =
+  const ToolResult manual =
       RunTool({"man", "--warnings", "-l", Installed("usr/share/man/man1/tonmesh.1.gz").string()}, "/dev/null");
   EXPECT_EQ(manual.status, 0) << manual.output;
   EXPECT_EQ(manual.output, "") << "man's warnings";
 }
 
 TEST_F(PackageTest, ThePackagedProgramRuns) {
-  const Result version = RunTool({Installed("usr/bin/tonmesh").string(), "--version"});
+  const ToolResult version = RunTool({Installed("usr/bin/tonmesh").string(), "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, "Quarvel Tonmesh v0.01\n");
 }
