@@ -17,6 +17,8 @@
 #include "engine/sine_wave.h"
 #include "startup/prog_ver.h"
 #include "tests/support/child_process.h"
+#include "tests/support/deadline.h"
+#include "tests/support/desktop.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/skipping.h"
@@ -24,17 +26,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Asks until the condition holds or the time is up.
-template <typename Condition>
-bool WaitUntil(Condition holds, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // The last `frames` frames of the recording are all zero.
 bool EndsSilent(const std::vector<std::int16_t>& rec, std::size_t frames) {
@@ -51,19 +42,8 @@ class ProgramTest : public testing::Test {
     ASSERT_TRUE(sound.Start());
     setenv("XDG_CONFIG_HOME", (sound.Folder() + "/config").c_str(), 1);
     std::filesystem::create_directories(sound.Folder() + "/config");
-    int n = 100 + getpid() % 700;
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
-    display = ":";  // appended, not prefixed: GCC 12 warns falsely (-Wrestrict) on ":" + a temporary
-    display += std::to_string(n);
-    xvfb = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    setenv("DISPLAY", display.c_str(), 1);
-    for (int i = 0; i < 100 && RunCommand({"xdpyinfo"}) != 0; ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(RunCommand({"xdpyinfo"}), 0) << "Xvfb did not start";
-    wm = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"});
-    ASSERT_TRUE(WaitUntil([] { return CommandOutput({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-                                      std::string::npos; }, 5s))
-        << "openbox did not start";
+    desktop = std::make_unique<Desktop>();
+    ASSERT_EQ(desktop->Problem(), "");
     recorder = std::make_unique<SinkRecorder>();
     ASSERT_TRUE(recorder->WaitForFrames(1, 5s));
   }
@@ -178,8 +158,8 @@ class ProgramTest : public testing::Test {
   }
 
   PulseServer sound;
-  std::string display;
-  std::unique_ptr<ChildProcess> xvfb, wm, program;
+  std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<ChildProcess> program;
   std::unique_ptr<SinkRecorder> recorder;
 };
 
@@ -283,7 +263,10 @@ TEST_F(ProgramTest, DigitsTypedQuicklyFromTheToggleAreKeptInTheirOrder) {
     SCOPED_TRACE(number);
     const std::string w = StartProgram({});
     ASSERT_FALSE(w.empty()) << "no window appeared";
-    RunCommand({"xdotool", "type", "--delay", "0", std::string(number) + "\n"});
+    // xdotool types "\n" as Linefeed, which is not Enter: Return is pressed as a key.
+    RunCommand({"xdotool", "type", "--delay", "0", number});
+    RunCommand({"xdotool", "key", "Return"});
+    EXPECT_TRUE(Shows(w, "#E0E0FF")) << "Enter did not confirm the number";
     RunCommand({"xdotool", "key", "Escape"});
     ASSERT_EQ(program->WaitForExit(3s), std::optional<int>(0));
     EXPECT_EQ(Stored("Frequency"), std::optional<int>(std::stoi(number)));
@@ -331,8 +314,7 @@ TEST_F(ProgramTest, ALostDisplayStillFadesTheToneAndStoresTheFrequency) {
   const std::string w = StartProgram({"1357"});
   ASSERT_FALSE(w.empty()) << "no window appeared";
   ASSERT_TRUE(Sounds(1357)) << "the tone is not at the sink";
-  wm.reset();
-  xvfb.reset();
+  desktop.reset();
   EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(1)) << "a lost display is a failure";
   EXPECT_TRUE(EndedInAFade());
   EXPECT_EQ(Stored("Frequency"), std::optional<int>(1357));
