@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -9,11 +10,19 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-// What QSettings skips before a line, and the bytes it looks at within one.
-constexpr bool IsGap(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-constexpr bool IsSpecial(char c) {
-  return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\';
-}
+// What QSettings skips before a line, and the bytes it looks at within one
+// ('=' only matters in a line whose key is read).
+enum : unsigned char { kGap = 1, kSpecial = 2, kStructure = 4 };
+constexpr auto kTraits = [] {
+  std::array<unsigned char, 256> traits{};
+  for (const unsigned char c : {' ', '\t'}) traits[c] = kGap;
+  for (const unsigned char c : {'\n', '\r'}) traits[c] = kGap | kSpecial | kStructure;
+  for (const unsigned char c : {'"', ';', '\\'}) traits[c] = kSpecial | kStructure;
+  traits['='] = kSpecial;
+  return traits;
+}();
+constexpr bool Is(char c, unsigned char trait) { return (kTraits[static_cast<unsigned char>(c)] & trait) != 0; }
+
 // What a name is trimmed of.
 constexpr bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -51,7 +60,87 @@ bool IniLineReader::Fill() {
   return true;
 }
 
+// A line nobody asked about: only where it ends matters.
+void IniLineReader::Skip() {
+  inQuotes_ = false;
+  escape_ = 0;
+  takingName_ = takingValue_ = false;
+  skipping_ = true;
+  phase_ = Phase::kInLine;
+}
+
+// Runs through lines nobody asked about, as far as the buffer goes or to the
+// start of a header, which is left for Next(). Only where each line ends
+// matters, so this is the loop a large file of other sections spends its time in.
+void IniLineReader::SkipThrough() {
+  const char* const bytes = buffer_.get();
+  std::size_t at = pos_;
+  const std::size_t end = length_;
+  // Kept in locals: the loop must not reload them after every byte.
+  int escape = escape_;
+  char escapedEnd = escapedEnd_;
+  bool inQuotes = inQuotes_;
+  for (;;) {
+    while (at < end) {  // within the line
+      if (escape != 0) {
+        const char c = bytes[at];
+        if (escape == 1) {
+          escape = c == '\n' || c == '\r' ? 2 : 0;
+          escapedEnd = c;
+          ++at;
+          continue;
+        }
+        escape = 0;
+        if ((escapedEnd == '\n' && c == '\r') || (escapedEnd == '\r' && c == '\n')) {
+          ++at;
+          continue;
+        }
+      }
+      while (at < end && !Is(bytes[at], kStructure)) ++at;
+      if (at == end) break;
+      const char c = bytes[at];
+      if (c == '\\') {
+        escape = 1;
+        ++at;
+      } else if (c == '"') {
+        inQuotes = !inQuotes;
+        ++at;
+      } else if (inQuotes) {
+        ++at;
+      } else {
+        break;  // an end of line or a ';' ends it
+      }
+    }
+    if (at == end) break;
+    phase_ = Phase::kBetween;
+    if (bytes[at] == ';') {
+      phase_ = Phase::kComment;
+      ++at;
+    }
+    for (;;) {  // between lines
+      if (phase_ == Phase::kComment) {
+        while (at < end && bytes[at] != '\n' && bytes[at] != '\r') ++at;
+        if (at == end) break;
+        phase_ = Phase::kBetween;
+      }
+      while (at < end && Is(bytes[at], kGap)) ++at;
+      if (at == end || bytes[at] != ';') break;
+      phase_ = Phase::kComment;
+      ++at;
+    }
+    if (at == end || bytes[at] == '[') break;
+    inQuotes = false;  // another line nobody asked about
+    escape = 0;
+    phase_ = Phase::kInLine;
+  }
+  escape_ = escape;
+  escapedEnd_ = escapedEnd;
+  inQuotes_ = inQuotes;
+  pos_ = at;
+}
+
 void IniLineReader::Begin(IniLine& line, char first) {
+  skipping_ = false;
   line.kind = first == '[' ? IniLine::Kind::kSection : IniLine::Kind::kOther;
   line.start = base_ + pos_;
   line.name.clear();
@@ -116,28 +205,27 @@ bool IniLineReader::Next(IniLine& line, const ValueWanted* valueWanted) {
   for (;;) {
     if (pos_ == length_ && !Fill()) {
       if (phase_ != Phase::kInLine || error_ != 0) return false;
-      End(line, base_ + pos_);  // the last line runs to the end of the file
       phase_ = Phase::kBetween;
-      endedInLine_ = true;
+      endedInLine_ = true;  // the last line runs to the end of the file
+      if (skipping_) return false;
+      End(line, base_ + pos_);
       return true;
     }
     const char* const bytes = buffer_.get();
     switch (phase_) {
       case Phase::kBetween: {
         const char c = bytes[pos_];
-        if (IsGap(c)) {
+        if (Is(c, kGap)) {
           ++pos_;
         } else if (c == ';') {
           phase_ = Phase::kComment;
           ++pos_;
+        } else if (c != '[' && valueWanted == nullptr) {
+          Skip();
         } else {
           Begin(line, c);
-          if (c == '[') {
-            takingName_ = true;
-            ++pos_;
-          } else {
-            takingName_ = valueWanted != nullptr;
-          }
+          takingName_ = true;
+          if (c == '[') ++pos_;  // not part of the name
         }
         break;
       }
@@ -146,9 +234,13 @@ bool IniLineReader::Next(IniLine& line, const ValueWanted* valueWanted) {
         if (pos_ < length_) phase_ = Phase::kBetween;
         break;
       case Phase::kInLine: {
+        if (skipping_) {
+          SkipThrough();
+          break;
+        }
         if (!takingName_ && escape_ == 0) {  // the common case: a run of plain bytes
           std::size_t run = pos_;
-          while (run < length_ && !IsSpecial(bytes[run])) ++run;
+          while (run < length_ && !Is(bytes[run], kSpecial)) ++run;
           if (takingValue_) line.value.append(bytes + pos_, run - pos_);
           pos_ = run;
           if (pos_ == length_) break;
@@ -171,8 +263,11 @@ bool IniLineReader::Next(IniLine& line, const ValueWanted* valueWanted) {
         }
         if (!inQuotes_ && (c == '\n' || c == '\r' || c == ';')) {
           End(line, base_ + pos_);
-          phase_ = c == ';' ? Phase::kComment : Phase::kBetween;
-          if (c == ';') ++pos_;
+          phase_ = Phase::kBetween;
+          if (c == ';') {  // the rest of the line of text is a comment
+            phase_ = Phase::kComment;
+            ++pos_;
+          }
           return true;
         }
         if (c == '=' && !inQuotes_ && !sawEquals_) {
@@ -181,7 +276,7 @@ bool IniLineReader::Next(IniLine& line, const ValueWanted* valueWanted) {
             line.kind = IniLine::Kind::kEntry;
             takingName_ = false;
             if (line.nameTooLong) line.name.clear();
-            takingValue_ = line.valueKept = valueWanted != nullptr && !line.nameTooLong && (*valueWanted)(line.name);
+            takingValue_ = line.valueKept = !line.nameTooLong && (*valueWanted)(line.name);
             ++pos_;
             break;
           }

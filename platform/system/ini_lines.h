@@ -18,7 +18,7 @@ struct IniLine {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
   // The section's name (between '[' and ']') or the key (before the '='),
-  // trimmed and still escaped; for a key only when keys were asked for.
+  // trimmed and still escaped.
   std::string name;
   // The name was longer than any this program asks for, so it is none of them.
   bool nameTooLong = false;
@@ -38,8 +38,9 @@ class IniLineReader {
   // Whether the value of the key just read (still escaped) should be kept.
   using ValueWanted = std::function<bool(std::string_view key)>;
 
-  // The next line; false at the end of the file or on a read error. Keys are
-  // read only when `valueWanted` is given, and it is asked about each.
+  // The next line; false at the end of the file or on a read error. Without
+  // `valueWanted` (a section whose keys do not matter) only section headers
+  // are given; with it, every line, and it is asked about each key.
   bool Next(IniLine& line, const ValueWanted* valueWanted);
 
   int Error() const { return error_; }  // errno of a failed read, else 0
@@ -53,6 +54,8 @@ class IniLineReader {
 
  private:
   bool Fill();
+  void Skip();
+  void SkipThrough();
   void Begin(IniLine& line, char first);
   void Take(IniLine& line, char c);
   void End(IniLine& line, std::uint64_t at);
@@ -69,6 +72,7 @@ class IniLineReader {
   enum class Phase { kBetween, kComment, kInLine };
   Phase phase_ = Phase::kBetween;
   // Within a line:
+  bool skipping_ = false;  // the line is not given to the caller
   bool inQuotes_ = false;
   int escape_ = 0;       // 1: the next byte is escaped; 2: it was an end of line, which may pair with this byte
   char escapedEnd_ = 0;  // that end of line
