@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "platform/system/ini_lines.h"
 #include "platform/system/ini_replacement.h"
@@ -42,7 +43,7 @@ Sections Planned(const IniChanges& changes) {
 // line, and that end of line (none at the end of a file without one).
 struct TextLineEnd {
   std::uint64_t at;
-  std::string eol;
+  std::string_view eol;
 };
 
 TextLineEnd EndOfTextLine(int fd, std::uint64_t from, IniReplacement& out) {
