@@ -254,6 +254,8 @@ TEST_F(SettingsStoreTest, HandWrittenFilesReadAsInQSettings) {
       {"@Size", "[Tonmesh]\nWinTop=@Size(1 2)\n"},
       {"@DateTime that is no date", "[Tonmesh]\nWinTop=@DateTime(x)\n"},
       {"a NUL byte", std::string("[Tonmesh]\nWinTop=a\0b\n", 20)},
+      {"NUL bytes in another section", std::string("[Other]\nx=a\0\0b\n[Tonmesh]\nWinTop=5\n", 34)},
+      {"a NUL byte before a header", std::string("[Other]\nx=a\n\0[Tonmesh]\nWinTop=5\n", 32)},
       {"binary garbage", "\x01\x02 not an ini file [[[ \n====\n"},
       {"lines longer than the buffer", "[Other]\n" + longLine + "[Tonmesh]\nWinTop=" + longValue + "\n"},
       {"a name longer than any of ours", "[Tonmesh]\nWinTop" + std::string(5000, ' ') + "=5\n"},

@@ -10,25 +10,35 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-// What QSettings skips before a line, and the bytes it looks at within one
-// ('=' only matters in a line whose key is read).
-enum : unsigned char { kGap = 1, kSpecial = 2, kStructure = 4 };
+// What QSettings skips before a line, and the bytes it looks at within one.
+enum : unsigned char { kGap = 1, kSpecial = 2 };
 constexpr auto kTraits = [] {
   std::array<unsigned char, 256> traits{};
   for (const unsigned char c : {' ', '\t'}) traits[c] = kGap;
-  for (const unsigned char c : {'\n', '\r'}) traits[c] = kGap | kSpecial | kStructure;
-  for (const unsigned char c : {'"', ';', '\\'}) traits[c] = kSpecial | kStructure;
-  traits['='] = kSpecial;
+  for (const unsigned char c : {'\n', '\r'}) traits[c] = kGap | kSpecial;
+  for (const unsigned char c : {'"', ';', '\\', '='}) traits[c] = kSpecial;
   return traits;
 }();
 constexpr bool Is(char c, unsigned char trait) { return (kTraits[static_cast<unsigned char>(c)] & trait) != 0; }
+
+// Where the bytes from `at` first hold one that matters to a line's end (an
+// end of line, a quote, ';' or a backslash), or `end`: strcspn, which the C
+// library runs many bytes at a time, stopped by the zero after the buffer's
+// bytes or by a zero byte among them, which is skipped.
+std::size_t EndOfPlainRun(const char* bytes, std::size_t at, std::size_t end) {
+  for (;;) {
+    at += std::strcspn(bytes + at, "\n\r\";\\");
+    if (at == end || bytes[at] != '\0') return at;
+    ++at;
+  }
+}
 
 // What a name is trimmed of.
 constexpr bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
-IniLineReader::IniLineReader(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {
+IniLineReader::IniLineReader(int fd) : fd_(fd), buffer_(new char[kBufferSize + 1]) {  // and a zero after the bytes
   // Skip a UTF-8 byte order mark, as QSettings does.
   while (length_ < 3 && Fill()) {
   }
@@ -57,6 +67,7 @@ bool IniLineReader::Fill() {
     return false;
   }
   length_ += static_cast<std::size_t>(got);
+  buffer_[length_] = '\0';
   return true;
 }
 
@@ -96,7 +107,7 @@ void IniLineReader::SkipThrough() {
           continue;
         }
       }
-      while (at < end && !Is(bytes[at], kStructure)) ++at;
+      at = EndOfPlainRun(bytes, at, end);
       if (at == end) break;
       const char c = bytes[at];
       if (c == '\\') {
