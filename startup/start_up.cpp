@@ -7,6 +7,7 @@
 #include "panel/form.h"
 #include "panel/frequency_range.h"
 #include "platform/system/locale_numbers.h"
+#include "platform/system/process.h"
 #include "platform/system/screen.h"
 #include "platform/system/settings_store.h"
 #include "startup/prog_ver.h"
@@ -81,5 +82,6 @@ void Form_Unload(Form1& f, const StartUpState& state, std::int16_t& cancel) {
   SaveSetting(app, section, kWinTopKey, top);
   SaveSetting(app, section, kWinLeftKey, left);
   SaveSetting(app, section, kFrequencyKey, frequency);
-  FlushSettings();
+  // The store has said on stderr what went wrong; the status says it too.
+  if (!FlushSettings()) EndProcess(1);
 }

@@ -139,7 +139,7 @@ TEST_F(StartUpTest, TheUnloadStoresPositionAndFrequencyAndEndsTheProcess) {
   EXPECT_EQ(f.form.Top(), 100);
 }
 
-TEST_F(StartUpTest, AGarbledFileReadsAsMissingAndAnUnwritableStoreStillEnds) {
+TEST_F(StartUpTest, AGarbledFileReadsAsMissingAndAnUnwritableStoreEndsWithStatus1) {
   config.Write("\x01\x02 not an ini file [[[ \n====\n");
   FlushSettings();
   Form1& f = Start("", "");
@@ -147,7 +147,14 @@ TEST_F(StartUpTest, AGarbledFileReadsAsMissingAndAnUnwritableStoreStillEnds) {
   EXPECT_EQ(f.form.Top(), 32);
   std::filesystem::remove(config.File());
   std::filesystem::create_directory(config.File());  // a folder where the file should be
-  EXPECT_THROW(f.form.Close(), ProcessEnded);
+  int status = -1;
+  try {
+    f.form.Close();
+  } catch (const ProcessEnded& ended) {
+    status = ended.status;
+  }
+  EXPECT_EQ(status, 1) << "a save that failed is not a success";
+  EXPECT_TRUE(std::filesystem::is_directory(config.File())) << "what stood there is left alone";
 }
 
 TEST(ProgVer, JoinsMajorTwoDigitMinorAndARevisionLetter) {

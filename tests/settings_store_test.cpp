@@ -1,0 +1,615 @@
+// The settings store on real files, with QSettings as an independent reader
+// and writer: what either writes reads the same in the other, and a save
+// changes nothing but our keys' lines, or nothing at all when it fails.
+#include "platform/system/settings_store.h"
+
+#include <QSettings>
+#include <QString>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_config.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kApp = "Quarvel";
+constexpr const char* kSection = "Tonmesh";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Shows control characters and other bytes, so a failing case can be read.
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (const unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// QSettings as the independent party. Each file it touches is new, so that
+// its cache of files (path, size and time) never answers in its place.
+class QtSettingsOracle {
+ public:
+  explicit QtSettingsOracle(std::string folder) : folder_(std::move(folder)) {}
+
+  // The text QSettings gives for `key` in a file holding `bytes`; nothing when it gives no value.
+  std::optional<std::string> Read(const std::string& bytes, const std::string& key) {
+    const std::string path = NewPath();
+    WriteFile(path, bytes);
+    const QVariant value = QSettings(Q(path), QSettings::IniFormat).value(Q(key));
+    if (!value.isValid()) return std::nullopt;
+    return value.toString().toStdString();
+  }
+
+  // Every key QSettings finds in a file holding `bytes`, with its text, but
+  // for the three of ours.
+  std::map<std::string, std::string> Others(const std::string& bytes) {
+    const std::string path = NewPath();
+    WriteFile(path, bytes);
+    QSettings settings(Q(path), QSettings::IniFormat);
+    std::map<std::string, std::string> others;
+    for (const QString& key : settings.allKeys()) {
+      if (key == "Tonmesh/WinTop" || key == "Tonmesh/WinLeft" || key == "Tonmesh/Frequency") continue;
+      others[key.toStdString()] = settings.value(key).toString().toStdString();
+    }
+    return others;
+  }
+
+  // The file QSettings writes for `values` (key, text) on its own.
+  std::string Write(const std::vector<std::pair<std::string, std::string>>& values) {
+    const std::string path = NewPath();
+    {
+      QSettings settings(Q(path), QSettings::IniFormat);
+      for (const auto& [key, value] : values) settings.setValue(Q(key), Q(value));
+    }
+    return ReadFile(path);
+  }
+
+ private:
+  std::string NewPath() { return folder_ + "/oracle-" + std::to_string(++count_) + ".ini"; }
+
+  std::string folder_;
+  int count_ = 0;
+};
+
+// What the store writes on stderr while it lives.
+class CapturedStderr {
+ public:
+  explicit CapturedStderr(std::string path) : path_(std::move(path)) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~CapturedStderr() { Restore(); }
+  std::string Take() {
+    Restore();
+    return ReadFile(path_);
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::string path_;
+  int saved_ = -1;
+};
+
+class SettingsStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    oracleFolder_ = config.Folder() + "/oracle";
+    fs::create_directory(oracleFolder_);
+  }
+  void TearDown() override { FlushSettings(); }
+
+  std::string Get(const std::string& key, const std::string& fallback = "fallback") {
+    return GetSetting(kApp, kSection, key, fallback);
+  }
+  bool SaveThree(const std::string& top, const std::string& left, const std::string& frequency) {
+    SaveSetting(kApp, kSection, "WinTop", top);
+    SaveSetting(kApp, kSection, "WinLeft", left);
+    SaveSetting(kApp, kSection, "Frequency", frequency);
+    return FlushSettings();
+  }
+
+  TempConfig config;
+  std::string oracleFolder_;
+  QtSettingsOracle qt{config.Folder() + "/oracle"};
+};
+
+// Texts the program writes (numbers, a position with a decimal comma, an
+// empty box) and texts that need QSettings' quoting and escapes.
+const std::vector<std::string>& Texts() {
+  static const std::vector<std::string> texts = {
+      "12,5", "-8", "", "1000", "12.5", "440", " leading space", "trailing space ", "  ", "a;b", "x=y", ",",
+      "a,b", "say \"hi\"", "back\\slash", "tab\there", "two\nlines", "cr\r", std::string("nul\0inside", 10),
+      "\x01" "1 after a control", std::string("\0" "12", 3), "\x1f" "f", "@at", "@@twice", "@Invalid()",
+      "@ByteArray(x)", "@String(x)", "@Variant(x)", "\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80",
+      "\x7F", "[Tonmesh]", "; comment", "100\\", "\"quoted\""};
+  return texts;
+}
+
+TEST_F(SettingsStoreTest, TextsRoundTripAndReadTheSameInQSettingsBothWays) {
+  for (const std::string& text : Texts()) {
+    SCOPED_TRACE(Visible(text));
+    fs::remove(config.File());
+    ASSERT_TRUE(SaveThree(text, text, text));
+    EXPECT_EQ(Get("Frequency"), text);
+    // A file of ours reads the same in QSettings, and is the very file it writes.
+    const std::string ours = config.Read();
+    EXPECT_EQ(qt.Read(ours, "Tonmesh/WinLeft"), text);
+    const std::string theirs = qt.Write({{"Tonmesh/WinTop", text}, {"Tonmesh/WinLeft", text}, {"Tonmesh/Frequency", text}});
+    EXPECT_EQ(Visible(ours), Visible(theirs));
+    // A file of QSettings' reads the same here.
+    config.Write(qt.Write({{"Tonmesh/WinLeft", text}, {"Other/WinLeft", "other"}}));
+    EXPECT_EQ(Get("WinLeft"), text);
+    // ... and so does one where our keys were changed in place.
+    config.Write(qt.Write({{"Tonmesh/WinLeft", "old"}, {"Tonmesh/Frequency", "old"}, {"Other/Frequency", "x"}}));
+    ASSERT_TRUE(SaveThree("1", text, "2"));
+    EXPECT_EQ(qt.Read(config.Read(), "Tonmesh/WinLeft"), text);
+    EXPECT_EQ(qt.Read(config.Read(), "Other/Frequency"), "x");
+  }
+}
+
+TEST_F(SettingsStoreTest, HandWrittenFilesReadAsInQSettings) {
+  const std::string longLine = "x=" + std::string(150000, 'y') + "\n";
+  const std::string longValue(70000, 'z');
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"no file at all", ""},
+      {"a later section wins", "[Tonmesh]\nWinTop=1\n[Other]\na=b\n[Tonmesh]\nWinTop=2\n"},
+      {"a later key wins", "[Tonmesh]\nWinTop=1\nWinTop=2\n"},
+      {"an unquoted comma makes a list", "[Tonmesh]\nWinTop=12,5\n"},
+      {"a list of three", "[Tonmesh]\nWinTop=a, b ,c\n"},
+      {"a list whose item starts with @", "[Tonmesh]\nWinTop=@a,b\n"},
+      {"a quoted comma", "[Tonmesh]\nWinTop=\"12,5\"\n"},
+      {"an empty value", "[Tonmesh]\nWinTop=\n"},
+      {"spaces around key and value", "  [  Tonmesh  ]  trailing\n \t WinTop \v =  5 \t\n"},
+      {"a comment after the value", "[Tonmesh]\nWinTop=5 ; note\n"},
+      {"a comment line", "[Tonmesh]\n; WinTop=1\nWinTop=2\n"},
+      {"'#' starts no comment", "[Tonmesh]\n#WinTop=1\nWinTop=2\n"},
+      {"a line without '='", "[Tonmesh]\njunk\nWinTop=4\n"},
+      {"a header without ']'", "[Tonmesh\nWinTop=4\n"},
+      {"another case is another section", "[tonmesh]\nWinTop=5\n"},
+      {"[General] holds no section", "[General]\nTonmesh\\WinTop=7\n"},
+      {"%-encoded names", "[%54onmesh]\n%57in%U0054op=9\n"},
+      {"a %-escape QSettings reads loosely", "[Tonmesh]\nWin%U 054op=9\n"},
+      {"a bad %-escape stays as it is", "[Tonmesh]\nWinTop%zz=9\nWinTop=8\n"},
+      {"a byte order mark", "\xEF\xBB\xBF[Tonmesh]\nWinTop=5\n"},
+      {"a second byte order mark", "\xEF\xBB\xBF\xEF\xBB\xBF[Tonmesh]\nWinTop=5\n"},
+      {"a byte order mark before the value", "[Tonmesh]\nWinTop=\xEF\xBB\xBF" "5\n"},
+      {"ends of line as CR", "[Tonmesh]\rWinTop=5\r"},
+      {"ends of line as CR LF", "[Tonmesh]\r\nWinTop=5\r\n"},
+      {"no end of line at the end", "[Tonmesh]\nWinTop=5"},
+      {"a line continued", "[Tonmesh]\nWinTop=1\\\n2\n"},
+      {"a line continued with CR LF", "[Tonmesh]\r\nWinTop=1\\\r\n2\r\n"},
+      {"quotes across lines", "[Tonmesh]\nWinTop=\"1\n2\"\n"},
+      {"a quote left open swallows the rest", "[Other]\nx=\"open\n[Tonmesh]\nWinTop=5\n"},
+      {"quotes in part", "[Tonmesh]\nWinTop= \"a\" b \n"},
+      {"named escapes", "[Tonmesh]\nWinTop=\\a\\b\\f\\n\\r\\t\\v\\\"\\?\\'\\\\\n"},
+      {"hex and octal escapes", "[Tonmesh]\nWinTop=\\x41\\101\\x1\\x41\\0\n"},
+      {"escapes that wrap at 16 bits", "[Tonmesh]\nWinTop=\\777777 \\x12345\n"},
+      {"a surrogate pair", "[Tonmesh]\nWinTop=\\xd83d\\xde00\n"},
+      {"lone surrogates", "[Tonmesh]\nWinTop=\\xd800z\\xdc00z\n"},
+      {"unknown escapes are dropped", "[Tonmesh]\nWinTop=\\q\\8\n"},
+      {"an escape at the end keeps spaces", "[Tonmesh]\nWinTop=a \\"},
+      {"\\x at the end", "[Tonmesh]\nWinTop=a\\x"},
+      {"\\x without digits", "[Tonmesh]\nWinTop=a\\xg"},
+      {"escaped spaces stay", "[Tonmesh]\nWinTop=a\\x20 \n"},
+      {"malformed UTF-8", "[Tonmesh]\nWinTop=a\xC3z\xFF\xFE" "b\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80\n"},
+      {"UTF-8 cut short", "[Tonmesh]\nWinTop=\xE2\x82z\xF0\x9F\x98z\n"},
+      {"UTF-8 cut short at the end", "[Tonmesh]\nWinTop=a\xF0\x9F\x98\n"},
+      {"UTF-8 resumed after an escape", "[Tonmesh]\nWinTop=a\xC3\\n\xA9\n"},
+      {"@@ stands for @", "[Tonmesh]\nWinTop=@@abc\n"},
+      {"a lone @", "[Tonmesh]\nWinTop=@abc\n"},
+      {"@Invalid()", "[Tonmesh]\nWinTop=@Invalid()\n"},
+      {"@String with a NUL", "[Tonmesh]\nWinTop=@String(a\\0b)\n"},
+      {"@ByteArray", "[Tonmesh]\nWinTop=@ByteArray(\\xc3\\xa9)\n"},
+      {"@ByteArray of Latin-1", "[Tonmesh]\nWinTop=@ByteArray(\xC3\xA9)\n"},
+      {"@Rect", "[Tonmesh]\nWinTop=@Rect(1 2 3 4)\n"},
+      {"@Rect short of an argument", "[Tonmesh]\nWinTop=@Rect(1 2 3)\n"},
+      {"@Point", "[Tonmesh]\nWinTop=@Point(1 2)\n"},
+      {"@Size", "[Tonmesh]\nWinTop=@Size(1 2)\n"},
+      {"@DateTime that is no date", "[Tonmesh]\nWinTop=@DateTime(x)\n"},
+      {"a NUL byte", std::string("[Tonmesh]\nWinTop=a\0b\n", 20)},
+      {"NUL bytes in another section", std::string("[Other]\nx=a\0\0b\n[Tonmesh]\nWinTop=5\n", 34)},
+      {"a NUL byte before a header", std::string("[Other]\nx=a\n\0[Tonmesh]\nWinTop=5\n", 32)},
+      {"binary garbage", "\x01\x02 not an ini file [[[ \n====\n"},
+      {"lines longer than the buffer", "[Other]\n" + longLine + "[Tonmesh]\nWinTop=" + longValue + "\n"},
+      {"a name longer than any of ours", "[Tonmesh]\nWinTop" + std::string(5000, ' ') + "=5\n"},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    if (bytes.empty()) {
+      fs::remove(config.File());
+    } else {
+      config.Write(bytes);
+    }
+    EXPECT_EQ(Visible(Get("WinTop")), Visible(qt.Read(bytes, "Tonmesh/WinTop").value_or("fallback")));
+  }
+}
+
+TEST_F(SettingsStoreTest, ALaterSectionOrKeyWinsAndAFileIsReadAfreshEachTime) {
+  config.Write("[Tonmesh]\nWinTop=1\nWinTop=2\n[Other]\nWinTop=3\n[Tonmesh]\nWinLeft=4\n");
+  EXPECT_EQ(Get("WinTop"), "2");
+  EXPECT_EQ(Get("WinLeft"), "4");
+  config.Write("[Tonmesh]\nWinTop=5\n[Tonmesh]\nWinTop=6\n");
+  EXPECT_EQ(Get("WinTop"), "6");
+  EXPECT_EQ(Get("WinLeft"), "fallback");
+}
+
+// The file before a save of WinTop=100, WinLeft=12,5 and Frequency=440, and after.
+struct Rewrite {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
+TEST_F(SettingsStoreTest, ASaveChangesOurLinesInPlaceAndKeepsEveryOtherByte) {
+  const std::string bigOther = "[Other]\n" + std::string(300000, 'q') + "=1\nno equals sign " + std::string(100000, 'r') + "\n";
+  const Rewrite cases[] = {
+      {"keys replaced in place, the rest untouched",
+       "; the maker's file\n[Other]\nk=v\nno equals sign here\n%41%20b=\"x, y\"\n\n"
+       "[Tonmesh]\nWinLeft=1\r\nExtra = x ; note\nWinTop=2 ; note\n\n[Last]\nFrequency=3\n",
+       "; the maker's file\n[Other]\nk=v\nno equals sign here\n%41%20b=\"x, y\"\n\n"
+       "[Tonmesh]\nWinLeft=\"12,5\"\r\nExtra = x ; note\nWinTop=100; note\nFrequency=440\n\n[Last]\nFrequency=3\n"},
+      {"missing keys after the section's last line",
+       "[Tonmesh]\nWinTop=1\n; a trailing comment\n\n[Other]\nx=1\n",
+       "[Tonmesh]\nWinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n; a trailing comment\n\n[Other]\nx=1\n"},
+      {"no section: a new one at the end", "[Other]\nx=1",
+       "[Other]\nx=1\n\n[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
+      {"an empty file", "", "[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
+      {"a header at the very end", "[Tonmesh]", "[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
+      {"every appearance of the section",
+       "[Tonmesh]\nWinTop=1\n[Other]\n[Tonmesh]\nWinTop=2\nWinLeft=3\n",
+       "[Tonmesh]\nWinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n[Other]\n[Tonmesh]\nWinTop=100\nWinLeft=\"12,5\"\n"},
+      {"CR LF ends of line", "[Tonmesh]\r\nWinTop=1\r\n",
+       "[Tonmesh]\r\nWinTop=100\r\nFrequency=440\r\nWinLeft=\"12,5\"\r\n"},
+      {"keys by the name QSettings reads, not by their spelling",
+       "[%54onmesh]\nwintop=5\n %57inTop = 6 \n",
+       "[%54onmesh]\nwintop=5\n WinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n"},
+      {"a line continued, and one across quotes, replaced whole",
+       "[Tonmesh]\nWinTop=1\\\n2\nFrequency=\"a\nb\"\n",
+       "[Tonmesh]\nWinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n"},
+      {"a byte order mark stays", "\xEF\xBB\xBF[Tonmesh]\nWinTop=1\n",
+       "\xEF\xBB\xBF[Tonmesh]\nWinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n"},
+      {"[General] keys stay", "[General]\nTonmesh\\WinTop=7\n",
+       "[General]\nTonmesh\\WinTop=7\n\n[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
+      {"long lines of another section", bigOther + "[Tonmesh]\nWinTop=1\n",
+       bigOther + "[Tonmesh]\nWinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n"},
+      {"a file that ends after a backslash", "[Other]\nx=a\\",
+       "[Other]\nx=a\\\n\n\n[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
+      {"a file that ends in an open quote, which hides our section", "[Other]\nx=\"open\n[Tonmesh]\nWinTop=5",
+       "[Other]\nx=\"open\n[Tonmesh]\nWinTop=5\"\n\n[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
+      {"our section ending in an open quote", "[Tonmesh]\nExtra=\"a\\\r",
+       "[Tonmesh]\nExtra=\"a\\\r\n\"\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
+  };
+  for (const Rewrite& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.Write(c.before);
+    ASSERT_TRUE(SaveThree("100", "12,5", "440"));
+    const std::string after = config.Read();
+    EXPECT_EQ(after.size(), c.after.size());
+    if (after.size() < 1000) {
+      EXPECT_EQ(Visible(after), Visible(c.after));
+    } else {
+      EXPECT_TRUE(after == c.after);
+    }
+    EXPECT_EQ(qt.Read(after, "Tonmesh/WinLeft"), "12,5");
+    EXPECT_EQ(qt.Read(after, "Tonmesh/Frequency"), "440");
+    EXPECT_EQ(qt.Read(after, "Tonmesh/WinTop"), "100");
+    EXPECT_EQ(qt.Others(after), qt.Others(c.before));
+  }
+}
+
+TEST_F(SettingsStoreTest, TheFolderIsMadeForTheUserAloneAndTheFileKeepsItsPermissions) {
+  const std::string folder = config.Folder() + "/not/yet";
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  EXPECT_EQ(Get("WinTop"), "fallback");
+  ASSERT_TRUE(SaveThree("1", "2", "3"));
+  EXPECT_EQ(Get("Frequency"), "3");
+  struct stat status {};
+  for (const std::string& made : {config.Folder() + "/not", folder}) {
+    ASSERT_EQ(stat(made.c_str(), &status), 0) << made;
+    EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+  }
+  const std::string file = folder + "/Quarvel.ini";
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  chmod(file.c_str(), 0640);
+  ASSERT_TRUE(SaveThree("4", "5", "6"));
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(Get("WinTop"), "4");
+
+  // A relative XDG_CONFIG_HOME is ignored: HOME's .config is used.
+  setenv("HOME", config.Folder().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", "relative", 1);
+  ASSERT_TRUE(SaveThree("7", "8", "9"));
+  EXPECT_EQ(qt.Read(ReadFile(config.Folder() + "/.config/Quarvel.ini"), "Tonmesh/Frequency"), "9");
+}
+
+TEST_F(SettingsStoreTest, ASymbolicLinkStaysAndItsTargetIsReplaced) {
+  const std::string target = config.Folder() + "/kept-elsewhere.ini";
+  WriteFile(target, "[Other]\nx=1\n");
+  fs::create_symlink(target, config.File());
+  ASSERT_TRUE(SaveThree("1", "2", "3"));
+  EXPECT_TRUE(fs::is_symlink(config.File()));
+  EXPECT_EQ(ReadFile(target), "[Other]\nx=1\n\n[Tonmesh]\nFrequency=3\nWinLeft=2\nWinTop=1\n");
+}
+
+TEST_F(SettingsStoreTest, TwoSavesOfTheSameSizeWithinOneTimestampReadBackTheSecond) {
+  // Saved by this store, or written by another program (QSettings here).
+  const std::function<void(const std::string&)> writers[] = {
+      [&](const std::string& frequency) { ASSERT_TRUE(SaveThree("1", "2", frequency)); },
+      [&](const std::string& frequency) {
+        config.Write(qt.Write({{"Tonmesh/WinTop", "1"}, {"Tonmesh/Frequency", frequency}}));
+      }};
+  const std::pair<const char*, const char*> saves[] = {{"440.5", "441.5"}, {"441.5", "440.5"}, {"12,5", "13,5"}};
+  for (const auto& save : writers) {
+    for (const auto& [first, second] : saves) {
+      SCOPED_TRACE(second);
+      save(first);
+      EXPECT_EQ(Get("Frequency"), first);
+      struct stat before {};
+      ASSERT_EQ(stat(config.File().c_str(), &before), 0);
+      save(second);
+      // The same size and the very same time stamp, as two quick saves may leave.
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, config.File().c_str(), times, 0), 0);
+      struct stat after {};
+      ASSERT_EQ(stat(config.File().c_str(), &after), 0);
+      ASSERT_EQ(after.st_size, before.st_size);
+      EXPECT_EQ(Get("Frequency"), second);
+    }
+  }
+}
+
+TEST_F(SettingsStoreTest, WhatIsNoFileReadsAsMissingAndIsNotReplaced) {
+  // A folder in the file's place.
+  fs::create_directory(config.File());
+  EXPECT_EQ(Get("WinTop"), "fallback");
+  CapturedStderr folderErr(config.Folder() + "/stderr-folder");
+  EXPECT_FALSE(SaveThree("1", "2", "3"));
+  EXPECT_EQ(folderErr.Take(), "tonmesh: cannot save the settings in " + config.File() + ": Is a directory\n");
+  EXPECT_TRUE(fs::is_directory(config.File()));
+  fs::remove(config.File());
+  // A pipe in its place is neither waited on nor replaced.
+  ASSERT_EQ(mkfifo(config.File().c_str(), 0600), 0);
+  EXPECT_EQ(Get("WinTop"), "fallback");
+  CapturedStderr pipeErr(config.Folder() + "/stderr-pipe");
+  EXPECT_FALSE(SaveThree("1", "2", "3"));
+  EXPECT_EQ(pipeErr.Take(),
+            "tonmesh: cannot save the settings in " + config.File() + ": it is not a regular file\n");
+  EXPECT_TRUE(fs::is_fifo(config.File()));
+  // A file where the folder should be.
+  fs::remove(config.File());
+  const std::string blocked = config.Folder() + "/blocked";
+  WriteFile(blocked, "x");
+  setenv("XDG_CONFIG_HOME", (blocked + "/config").c_str(), 1);
+  CapturedStderr blockedErr(config.Folder() + "/stderr-blocked");
+  EXPECT_FALSE(SaveThree("1", "2", "3"));
+  EXPECT_EQ(blockedErr.Take(),
+            "tonmesh: cannot save the settings in " + blocked + "/config/Quarvel.ini: Not a directory\n");
+  EXPECT_EQ(ReadFile(blocked), "x");
+  // Nothing left over anywhere.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(config.Folder())) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"blocked", "oracle", "stderr-blocked", "stderr-folder", "stderr-pipe"}));
+}
+
+// A save on a small file system of its own (a tmpfs mounted in a private
+// mount namespace, by a child process) with only so much room left.
+class SettingsStoreOnASmallFileSystem : public testing::Test {
+ protected:
+  static constexpr long kPage = 4096;
+
+  // Runs `body` in a child process with a tmpfs of 16 pages on `mount`,
+  // entering a user namespace first when not root. "" when the child ran it
+  // and it returned ""; else what went wrong. `skip` tells why nothing could
+  // be mounted.
+  std::string InPrivateTmpfs(const std::string& mount, const std::function<std::string()>& body, std::string& skip) {
+    fs::create_directory(mount);
+    int channel[2];
+    if (pipe2(channel, O_CLOEXEC) != 0) return std::strerror(errno);
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    const pid_t child = fork();
+    if (child == 0) {
+      close(channel[0]);
+      std::string message = EnterMountNamespace(uid, gid);
+      int status = 77;
+      if (message.empty() && ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        message = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+      if (message.empty()) {
+        message = body();
+        status = message.empty() ? 0 : 1;
+      }
+      if (write(channel[1], message.data(), message.size()) < 0) status = 2;
+      _exit(status);
+    }
+    close(channel[1]);
+    std::string message;
+    char chunk[512];
+    for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;) message.append(chunk, static_cast<std::size_t>(got));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+      skip = message;
+      return "";
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + message;
+    return "";
+  }
+
+  static std::string EnterMountNamespace(uid_t uid, gid_t gid) {
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) {
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return std::string("cannot make a private mount namespace: ") + std::strerror(errno);
+      WriteFile("/proc/self/setgroups", "deny");
+      WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+      WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    return "";
+  }
+
+  // Fills the file system of `folder` until `pages` pages are free.
+  static std::string LeaveFree(const std::string& folder, unsigned long pages) {
+    const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string page(kPage, 'f');
+    struct statvfs room {};
+    while (statvfs(folder.c_str(), &room) == 0 && room.f_bavail > pages) {
+      if (write(fd, page.data(), page.size()) != kPage) break;
+    }
+    close(fd);
+    if (room.f_bavail != pages || room.f_frsize != kPage)
+      return "could not leave " + std::to_string(pages) + " pages free: " + std::to_string(room.f_bavail);
+    return "";
+  }
+
+  static std::string Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names) out += name + " ";
+    return out;
+  }
+
+  TempConfig config;
+};
+
+TEST_F(SettingsStoreOnASmallFileSystem, AFullDiskKeepsTheOldFileOrWritesTheWholeNewOne) {
+  // Two pages before and after: another program's section, then ours.
+  std::string old = "[Other]\n";
+  for (int i = 0; old.size() < 6000; ++i) old += "key" + std::to_string(i) + "=some value\n";
+  old += "\n[Tonmesh]\nWinTop=1\nWinLeft=2\nFrequency=3\n";
+  // The file a save makes where there is room, to compare with.
+  config.Write(old);
+  SaveSetting(kApp, kSection, "WinTop", "100");
+  SaveSetting(kApp, kSection, "WinLeft", "12,5");
+  SaveSetting(kApp, kSection, "Frequency", "440");
+  ASSERT_TRUE(FlushSettings());
+  const std::string saved = config.Read();
+  const unsigned long pagesNeeded = (saved.size() + kPage - 1) / kPage;
+  ASSERT_EQ(pagesNeeded, 2u);
+
+  for (unsigned long free = 0; free <= 3; ++free) {
+    SCOPED_TRACE(std::to_string(free) + " pages free");
+    const std::string mount = config.Folder() + "/small" + std::to_string(free);
+    const std::string out = config.Folder() + "/out" + std::to_string(free);
+    fs::create_directory(out);
+    std::string skip;
+    const std::string failure = InPrivateTmpfs(mount, [&]() -> std::string {
+      WriteFile(mount + "/Quarvel.ini", old);
+      if (ReadFile(mount + "/Quarvel.ini") != old) return "cannot write the old file";
+      if (std::string why = LeaveFree(mount, free); !why.empty()) return why;
+      setenv("XDG_CONFIG_HOME", mount.c_str(), 1);
+      SaveSetting(kApp, kSection, "WinTop", "100");
+      SaveSetting(kApp, kSection, "WinLeft", "12,5");
+      SaveSetting(kApp, kSection, "Frequency", "440");
+      bool flushed = false;
+      {
+        CapturedStderr err(out + "/stderr");
+        flushed = FlushSettings();
+      }
+      WriteFile(out + "/flushed", flushed ? "yes" : "no");
+      WriteFile(out + "/after", ReadFile(mount + "/Quarvel.ini"));
+      WriteFile(out + "/listing", Listing(mount));
+      return "";
+    }, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_EQ(failure, "");
+    const bool flushed = ReadFile(out + "/flushed") == "yes";
+    const std::string after = ReadFile(out + "/after");
+    EXPECT_EQ(flushed, free >= pagesNeeded);
+    EXPECT_EQ(ReadFile(out + "/listing"), "Quarvel.ini filler ");
+    if (flushed) {
+      EXPECT_TRUE(after == saved) << after;
+      EXPECT_EQ(ReadFile(out + "/stderr"), "");
+    } else {
+      EXPECT_TRUE(after == old) << after;
+      EXPECT_EQ(ReadFile(out + "/stderr"),
+                "tonmesh: cannot save the settings in " + mount + "/Quarvel.ini: No space left on device\n");
+    }
+  }
+}
+
+TEST_F(SettingsStoreOnASmallFileSystem, AReadOnlyFolderKeepsTheOldFileAndSaysWhy) {
+  const std::string old = "[Tonmesh]\nWinTop=1\n";
+  const std::string mount = config.Folder() + "/small";
+  const std::string out = config.Folder() + "/out";
+  fs::create_directory(out);
+  std::string skip;
+  const std::string failure = InPrivateTmpfs(mount, [&]() -> std::string {
+    WriteFile(mount + "/Quarvel.ini", old);
+    if (::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      return std::string("cannot make the tmpfs read-only: ") + std::strerror(errno);
+    setenv("XDG_CONFIG_HOME", mount.c_str(), 1);
+    SaveSetting(kApp, kSection, "WinTop", "100");
+    bool flushed = false;
+    {
+      CapturedStderr err(out + "/stderr");
+      flushed = FlushSettings();
+    }
+    WriteFile(out + "/flushed", flushed ? "yes" : "no");
+    WriteFile(out + "/after", ReadFile(mount + "/Quarvel.ini"));
+    WriteFile(out + "/listing", Listing(mount));
+    return "";
+  }, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_EQ(failure, "");
+  EXPECT_EQ(ReadFile(out + "/flushed"), "no");
+  EXPECT_EQ(ReadFile(out + "/after"), old);
+  EXPECT_EQ(ReadFile(out + "/listing"), "Quarvel.ini ");
+  EXPECT_EQ(ReadFile(out + "/stderr"),
+            "tonmesh: cannot save the settings in " + mount + "/Quarvel.ini: Read-only file system\n");
+}
+
+}  // namespace
