@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sine_wave.h"
 #include "platform/sound/pulse_sound_service.h"
+#include "tests/support/busy_cores.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/sink_recorder.h"
+#include "tests/support/tone_frames.h"
 
 using namespace std::chrono;
 using Clock = steady_clock;
@@ -31,18 +32,17 @@ namespace {
 Clock::time_point WhenRendered(const std::vector<SinkRecorder::Arrival>& arrivals, long frame) {
   for (const auto& a : arrivals)
     if (static_cast<long>(a.frames) > frame)
-      return a.at - microseconds((static_cast<long>(a.frames) - frame) * 1000000L / 44100);
+      return a.at - microseconds((static_cast<long>(a.frames) - frame) * 1000000L / kFramesPerSecond);
   return arrivals.back().at;
 }
 
-// The first frame from `from` on that does not continue the loop found before it.
+// The first frame that leaves the loop found from a little before `from` on;
+// -1 when the loop is not there or never left.
 long FirstDeparture(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& loop, long from) {
-  const long n = static_cast<long>(loop.size() / 2);
-  long start = FindRepeatedLoop(rec, loop, 3, std::max(0L, from - 3000));
+  const long start = FindRepeatedLoop(rec, loop, 3, from - 3000);
   if (start < 0) return -1;
-  for (long f = start; f < static_cast<long>(rec.size() / 2); ++f)
-    if (rec[2 * f] != loop[2 * ((f - start) % n)] || rec[2 * f + 1] != loop[2 * ((f - start) % n) + 1]) return f;
-  return -1;
+  const long departs = LoopDepartsAfter(rec, loop, start);
+  return departs < static_cast<long>(rec.size() / 2) ? departs : -1;
 }
 
 double ThreadCpuSeconds(const std::string& name) {
@@ -158,17 +158,11 @@ int main(int argc, char** argv) {
   std::printf("audio thread CPU over 10 s of steady playback: %.3f %% of one core\n",
               100 * cpu / duration<double>(Clock::now() - t0).count());
 
-  std::atomic<bool> busy{true};
-  std::vector<std::thread> burners;
-  for (int i = 0; i < 2; ++i)
-    burners.emplace_back([&] {
-      volatile unsigned long x = 0;
-      while (busy.load(std::memory_order_relaxed)) x = x + 1;
-    });
   const long before = service.Underruns();
-  std::this_thread::sleep_for(seconds(loadedSeconds));
-  busy = false;
-  for (auto& t : burners) t.join();
+  {
+    BusyCores load;
+    std::this_thread::sleep_for(seconds(loadedSeconds));
+  }
   std::printf("underruns during %d s of playback with both cores busy: %ld\n", loadedSeconds,
               service.Underruns() - before);
   return 0;

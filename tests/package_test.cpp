@@ -1,52 +1,24 @@
 // The Debian package of this build tree: cpack makes it in a private folder,
 // and what it holds is unpacked and checked with the tools a distribution uses.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/skipping.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string output;  // stdout and stderr together
-};
-
-Result RunTool(const std::vector<std::string>& argv, const std::string& stdoutFile = "") {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, STDIN_FILENO);
-    dup2(stdoutFile.empty() ? fds[1] : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  Result r;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  return r;
+// A tool run to its end, with its stdout and stderr together in `out`.
+Outcome RunTool(const std::vector<std::string>& argv) {
+  return RunProgram(argv, {{}, Stream::Captured(), Stream::WithStdout()});
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -75,12 +47,12 @@ class PackageTest : public testing::Test {
 
   void SetUp() override {
     if (const std::string missing = MissingPrograms(kTools); !missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(made.status, 0) << made.output;
-    ASSERT_FALSE(deb.empty()) << "cpack made no .deb:\n" << made.output;
+    ASSERT_EQ(made.status, 0) << made.out;
+    ASSERT_FALSE(deb.empty()) << "cpack made no .deb:\n" << made.out;
   }
 
   static std::string Field(const std::string& name) {
-    std::string value = RunTool({"dpkg-deb", "-f", deb.string(), name}).output;
+    std::string value = RunTool({"dpkg-deb", "-f", deb.string(), name}).out;
     while (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
   }
@@ -91,11 +63,11 @@ class PackageTest : public testing::Test {
                                                          "appstreamcli", "man"};
   static inline fs::path folder;
   static inline fs::path deb;
-  static inline Result made;
+  static inline Outcome made;
 };
 
 TEST_F(PackageTest, HoldsTheProgramItsDesktopFilesManualCopyrightAndChangelog) {
-  const std::string list = RunTool({"dpkg-deb", "-c", deb.string()}).output;
+  const std::string list = RunTool({"dpkg-deb", "-c", deb.string()}).out;
   for (const char* path : {"./usr/bin/tonmesh", "./usr/share/applications/com.quarvel.Tonmesh.desktop",
                            "./usr/share/metainfo/com.quarvel.Tonmesh.metainfo.xml",
                            "./usr/share/man/man1/tonmesh.1.gz",
@@ -121,26 +93,27 @@ TEST_F(PackageTest, NamesItsVersionSectionAndWhatItNeeds) {
 }
 
 TEST_F(PackageTest, ItsDesktopEntryMetadataAndManualPassTheirValidators) {
-  const Result desktop =
+  const Outcome desktop =
       RunTool({"desktop-file-validate", Installed("usr/share/applications/com.quarvel.Tonmesh.desktop").string()});
-  EXPECT_EQ(desktop.status, 0) << desktop.output;
-  EXPECT_EQ(desktop.output, "");
+  EXPECT_EQ(desktop.status, 0) << desktop.out;
+  EXPECT_EQ(desktop.out, "");
 
   const fs::path metainfo = Installed("usr/share/metainfo/com.quarvel.Tonmesh.metainfo.xml");
-  const Result appstream = RunTool({"appstreamcli", "validate", "--no-net", metainfo.string()});
-  EXPECT_EQ(appstream.status, 0) << appstream.output;
+  const Outcome appstream = RunTool({"appstreamcli", "validate", "--no-net", metainfo.string()});
+  EXPECT_EQ(appstream.status, 0) << appstream.out;
   EXPECT_NE(ReadFile(metainfo).find("<release version=\"" PROJECT_VERSION_TEXT "\""), std::string::npos);
 
-  const Result manual =
-      RunTool({"man", "--warnings", "-l", Installed("usr/share/man/man1/tonmesh.1.gz").string()}, "/dev/null");
-  EXPECT_EQ(manual.status, 0) << manual.output;
-  EXPECT_EQ(manual.output, "") << "man's warnings";
+  const Outcome manual =
+      RunProgram({"man", "--warnings", "-l", Installed("usr/share/man/man1/tonmesh.1.gz").string()},
+                 {{}, Stream::Discarded(), Stream::Captured()});
+  EXPECT_EQ(manual.status, 0) << manual.err;
+  EXPECT_EQ(manual.err, "") << "man's warnings";
 }
 
 TEST_F(PackageTest, ThePackagedProgramRuns) {
-  const Result version = RunTool({Installed("usr/bin/tonmesh").string(), "--version"});
+  const Outcome version = RunTool({Installed("usr/bin/tonmesh").string(), "--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output, "Quarvel Tonmesh v0.01\n");
+  EXPECT_EQ(version.out, "Quarvel Tonmesh v0.01\n");
 }
 
 }  // namespace

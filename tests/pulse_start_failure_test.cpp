@@ -20,7 +20,9 @@
 #include "platform/sound/pulse_sound_service.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/sink_recorder.h"
 #include "tests/support/skipping.h"
+#include "tests/support/tone_frames.h"
 
 namespace {
 
@@ -285,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
 // After the last step has failed, with everything else made and released,
 // the next tone reaches a real server's sink.
 TEST_F(CountedStart, AToneSoundsOnceAFailedStartIsTriedAgain) {
-  if (const std::string missing = MissingPrograms({"pulseaudio", "parec"}); !missing.empty()) GTEST_SKIP() << missing;
+  if (const std::string missing = MissingPrograms({"pulseaudio"}); !missing.empty()) GTEST_SKIP() << missing;
   SoundServer server;
   ASSERT_TRUE(server.Start());
   SinkRecorder sink;
