@@ -57,8 +57,10 @@ class ProgramTest : public testing::Test {
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
     display = ":";  // appended, not prefixed: GCC 12 warns falsely (-Wrestrict) on ":" + a temporary
     display += std::to_string(n);
+    // -noreset: by default the server resets when its last client leaves, as
+    // xdpyinfo does below, and refuses whoever connects meanwhile (openbox).
     xvfb = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        std::vector<std::string>{"Xvfb", display, "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     setenv("DISPLAY", display.c_str(), 1);
     for (int i = 0; i < 100 && RunCommand({"xdpyinfo"}) != 0; ++i) std::this_thread::sleep_for(50ms);
     ASSERT_EQ(RunCommand({"xdpyinfo"}), 0) << "Xvfb did not start";
