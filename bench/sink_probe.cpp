@@ -11,6 +11,7 @@
 //       counts the places where the recording leaves the exact loop
 //   SINK_PROBE_TRACE=1 prints each click's frames and the origins the timing
 //   reports give.
+// Each figure is printed as name=value.
 //
 // Placing a frame in time: the null sink plays at a steady clock, so frame i
 // of the recording plays at T0 + i / 44100. T0 comes from the record stream's
@@ -85,7 +86,8 @@ double Median(std::vector<double> v) {
 double Max(const std::vector<double>& v) { return v.empty() ? NAN : *std::max_element(v.begin(), v.end()); }
 
 void Print(const char* name, const std::vector<double>& ms, int expected) {
-  std::printf("%s median_ms %.2f max_ms %.2f found %zu of %d\n", name, Median(ms), Max(ms), ms.size(), expected);
+  std::printf("%s_median_ms=%.2f %s_max_ms=%.2f %s_found=%zu %s_expected=%d\n", name, Median(ms), name, Max(ms), name,
+              ms.size(), name, expected);
 }
 
 bool StartRecording(SinkRecorder& rec) {
@@ -201,8 +203,8 @@ int Analyse(SinkRecorder& rec, const std::vector<Event>& events, bool toggle) {
   }
   std::sort(used.begin(), used.end());
   std::printf(
-      "alignment_spread_ms %.2f max %.2f origin_moved_ms %.2f reports %zu holes %ld unexplained %d "
-      "new_loop_starts_at_departure %d fades_cut_short %d\n",
+      "alignment_spread_ms=%.2f alignment_spread_max_ms=%.2f origin_moved_ms=%.2f reports=%zu holes=%ld "
+      "unexplained=%d new_loop_starts_at_departure=%d fades_cut_short=%d\n",
       Median(spreads), Max(spreads), used.empty() ? NAN : (used.back() - used.front()) * 1000, origins.size(),
       rec.Holes(), strays, anchored, cut);
   return 0;
@@ -264,7 +266,7 @@ int main(int argc, char** argv) {
     // Each place the exact loop breaks, until it is found again.
     int breaks = 0;
     Placed p = FindLoop(samples, tone, from, 10);
-    if (p.at < 0) return std::printf("glitches unknown (no tone recorded)\n"), 0;
+    if (p.at < 0) return std::printf("glitches=unknown (no tone recorded)\n"), 0;
     while (p.at < to) {
       const long d = LoopDepartsAfter(samples, tone, p.start);
       if (d >= to) break;
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
       p = FindLoop(samples, tone, d, 10);
       if (p.at < 0) break;
     }
-    std::printf("glitches %d seconds %.1f holes %ld\n", breaks, static_cast<double>(to - from) / kRate, rec.Holes());
+    std::printf("glitches=%d seconds=%.1f holes=%ld\n", breaks, static_cast<double>(to - from) / kRate, rec.Holes());
     return 0;
   }
   std::fprintf(stderr, "usage: see the top of bench/sink_probe.cpp\n");

@@ -1,6 +1,7 @@
 // Measures the sound service at a private PulseAudio null sink: how soon a
 // retune and a stop are heard, the audio thread's CPU share while a tone
-// plays, and underruns while both cores are busy.
+// plays, and underruns while both cores are busy. Prints one name=value
+// line per figure.
 //
 //   sound_service_bench [seconds of loaded playback, default 60]
 #include <dirent.h>
@@ -133,19 +134,21 @@ int main(int argc, char** argv) {
   for (std::size_t i = 2; i < rec.size(); ++i)
     if (std::abs(rec[i] - rec[i - 2]) > 6000) ++clicks;
 
-  std::printf("retune latency at the sink: median %.1f ms, max %.1f ms over %zu changes\n", Median(retune),
+  // At the sink: the retune, and the stop's fade-out and silence after the call.
+  std::printf("retune_median_ms=%.1f retune_max_ms=%.1f retunes=%zu\n", Median(retune),
               *std::max_element(retune.begin(), retune.end()), retune.size());
-  std::printf("stop latency at the sink: fade-out begins %.1f ms, silence %.1f ms after the call\n",
+  std::printf("stop_fade_begins_ms=%.1f stop_silent_ms=%.1f\n",
               duration<double, std::milli>(WhenRendered(arrivals, fadeStart) - stopAt).count(),
               duration<double, std::milli>(WhenRendered(arrivals, lastSound + 1) - stopAt).count());
-  std::printf("steps over 6000 between neighbouring samples (clicks): %d\n", clicks);
-  std::printf("slowest stop or play call: %.0f us\n", slowestCall);
+  // Steps over 6000 between neighbouring samples of a channel.
+  std::printf("clicks=%d\n", clicks);
+  std::printf("slowest_call_us=%.0f\n", slowestCall);
 
   PulseSoundService offline;
   setenv("PULSE_SERVER", "unix:/nonexistent/tonmesh-bench", 1);
   const auto refusedStart = Clock::now();
   const int answer = offline.PlaySound(&current, kLoop);
-  std::printf("play with no server: answer %d after %.0f us\n", answer,
+  std::printf("no_server_answer=%d no_server_call_us=%.0f\n", answer,
               duration<double, std::micro>(Clock::now() - refusedStart).count());
   setenv("PULSE_SERVER", ("unix:" + server.SocketPath()).c_str(), 1);
 
@@ -155,15 +158,14 @@ int main(int argc, char** argv) {
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(seconds(10));
   const double cpu = ThreadCpuSeconds("tonmesh-audio") - cpu0;
-  std::printf("audio thread CPU over 10 s of steady playback: %.3f %% of one core\n",
-              100 * cpu / duration<double>(Clock::now() - t0).count());
+  // Of one core, over 10 s of steady playback.
+  std::printf("audio_thread_cpu_percent=%.3f\n", 100 * cpu / duration<double>(Clock::now() - t0).count());
 
   const long before = service.Underruns();
   {
     BusyCores load;
     std::this_thread::sleep_for(seconds(loadedSeconds));
   }
-  std::printf("underruns during %d s of playback with both cores busy: %ld\n", loadedSeconds,
-              service.Underruns() - before);
+  std::printf("busy_seconds=%d busy_underruns=%ld\n", loadedSeconds, service.Underruns() - before);
   return 0;
 }

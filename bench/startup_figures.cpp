@@ -1,7 +1,7 @@
 // Times a program from process start to its window being mapped on the
 // current display (wall clock, and the CPU time its threads used by then),
 // and reports the peak resident memory of those runs. With more than one run,
-// one start before the timed ones warms the file cache.
+// one start before the timed ones warms the file cache. Prints name=value.
 //   startup_figures RUNS PROGRAM [ARGS...]
 #include <poll.h>
 #include <unistd.h>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     while (xcb_generic_event_t* e = xcb_poll_for_event(x)) std::free(e);  // the unmapping of this run
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("mapped_median_ms %.1f fastest_ms %.1f slowest_ms %.1f starts %d peak_rss_mb %.1f cpu_to_mapped_ms %.1f\n",
+  std::printf("mapped_median_ms=%.1f fastest_ms=%.1f slowest_ms=%.1f starts=%d peak_rss_mb=%.1f cpu_to_mapped_ms=%.1f\n",
               ms[ms.size() / 2], ms.front(), ms.back(), runs, static_cast<double>(peakKb) / 1024.0, Median(cpu));
   xcb_disconnect(x);
   return 0;
