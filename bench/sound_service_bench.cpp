@@ -4,7 +4,6 @@
 // line per figure.
 //
 //   sound_service_bench [seconds of loaded playback, default 60]
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "platform/sound/pulse_sound_service.h"
 #include "tests/support/busy_cores.h"
 #include "tests/support/loop_match.h"
+#include "tests/support/own_threads.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tone_frames.h"
@@ -47,15 +47,9 @@ long FirstDeparture(const std::vector<std::int16_t>& rec, const std::vector<std:
 }
 
 double ThreadCpuSeconds(const std::string& name) {
-  DIR* dir = opendir("/proc/self/task");
   double total = 0;
-  while (dirent* e = readdir(dir)) {
-    std::string base = std::string("/proc/self/task/") + e->d_name;
-    std::ifstream comm(base + "/comm");
-    std::string n;
-    std::getline(comm, n);
-    if (n != name) continue;
-    std::ifstream stat(base + "/stat");
+  for (const std::string& thread : ThreadsNamed(name)) {
+    std::ifstream stat(thread + "/stat");
     std::string line;
     std::getline(stat, line);
     std::string rest = line.substr(line.rfind(')') + 2);
@@ -69,7 +63,6 @@ double ThreadCpuSeconds(const std::string& name) {
     }
     total += (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
-  closedir(dir);
   return total;
 }
 

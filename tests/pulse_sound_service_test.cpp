@@ -3,7 +3,6 @@
 // asserts that the server never ran out of our data.
 #include "platform/sound/pulse_sound_service.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "tests/support/busy_cores.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop_match.h"
+#include "tests/support/own_threads.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/skipping.h"
@@ -72,22 +72,17 @@ testing::AssertionResult LastHalfSecondLoops(const WaveRecord& image, std::chron
 }
 
 // How often the named thread of this process has been switched out so far.
+// -1 when there is no such thread.
 long ContextSwitchesOf(const std::string& name) {
-  long total = -1;
-  DIR* dir = opendir("/proc/self/task");
-  while (dirent* e = readdir(dir)) {
-    const std::string base = std::string("/proc/self/task/") + e->d_name;
-    std::ifstream comm(base + "/comm");
-    std::string n;
-    std::getline(comm, n);
-    if (n != name) continue;
-    std::ifstream status(base + "/status");
-    total = 0;
+  const std::vector<std::string> threads = ThreadsNamed(name);
+  if (threads.empty()) return -1;
+  long total = 0;
+  for (const std::string& thread : threads) {
+    std::ifstream status(thread + "/status");
     for (std::string line; std::getline(status, line);)
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
         total += std::atol(line.c_str() + line.find(':') + 1);
   }
-  closedir(dir);
   return total;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/sound/pulse_library.h"
 #include "platform/sound/pulse_sound_service.h"
 #include "tests/support/loop_match.h"
+#include "tests/support/own_threads.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/skipping.h"
@@ -204,18 +205,7 @@ int OpenFds() {
   return n;
 }
 
-bool AudioThreadRuns() {
-  bool found = false;
-  DIR* dir = opendir("/proc/self/task");
-  while (dirent* e = readdir(dir)) {
-    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    found = found || name == "tonmesh-audio";
-  }
-  closedir(dir);
-  return found;
-}
+bool AudioThreadRuns() { return !ThreadsNamed("tonmesh-audio").empty(); }
 
 // The thread names itself once it runs, a moment after it is started.
 bool AudioThreadAppears() {
