@@ -66,7 +66,7 @@ fi
 if [ ! -f build/release/CMakeCache.txt ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 fi
-cmake --build build/release -j2 --target tonmesh bare_window startup_figures sink_probe >/dev/null
+cmake --build build/release -j2 --target tonmesh bare_window panel_layout startup_figures sink_probe >/dev/null
 [ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/tonmesh-figures-XXXXXX)
@@ -90,7 +90,9 @@ unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
 # ---- display -------------------------------------------------------------
 display=90
 while [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the server would reset as xdpyinfo, its first client, leaves, and
+# refuse openbox meanwhile.
+Xvfb ":$display" -noreset -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 started $!
 export DISPLAY=:$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -103,6 +105,7 @@ started "$(cat "$work/dbus.pid")"
 DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/dbus.address")
 export DBUS_SESSION_BUS_ADDRESS
 sleep 0.5
+"$tools/panel_layout" >"$work/layout"
 
 # ---- PulseAudio, as the tests run it -------------------------------------
 pulse_log=$work/pulse.log
@@ -190,16 +193,29 @@ verdict() {  # value op limit -> PASS/FAIL
     print ok ? "PASS" : "FAIL" }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "inf"; else printf "%.2f", a / b }'; }
+# The bench tools print their figures as name=value, and are read by name.
+values() {  # file, name: every value of that name, one a line
+  awk -v k="$2" '{ for (i = 1; i <= NF; ++i) if (index($i, k "=") == 1) print substr($i, length(k) + 2) }' "$1"
+}
+value() {  # file in $work, name: its last value of that name; nan, and a word on stderr, when it has none
+  local v
+  v=$(values "$work/$1" "$2" | tail -1)
+  [ -n "$v" ] || { echo "figures.sh: $1 gives no $2" >&2; v=nan; }
+  echo "$v"
+}
 
 window_of() {  # the program's window (the client window Qt maps)
   timeout 10 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -1
 }
-# The root position of a point given in twips inside the window's client area.
-point() {  # window, left_twips, top_twips
-  local x y
+# The root position of a control's centre: the window's client area on the
+# screen, plus where the program's own layout puts the control in it
+# (bench/panel_layout, run on this display).
+point() {  # window, control name as panel/form.h names it (cHzUp2: the third up button)
+  local x y cx cy
   x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
   y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
-  echo $((x + ($2 + 7) / 15)) $((y + ($3 + 7) / 15))
+  IFS=, read -r cx cy <<<"$(value layout "$2")"
+  echo $((x + cx)) $((y + cy))
 }
 
 echo "Tonmesh figures for $binary"
@@ -257,9 +273,9 @@ printf "  %-50s%41sserver: %7.2f /s %7.4f %%\n" "sound server, no client" "" \
 echo
 
 # ---- click to sink on PulseAudio -------------------------------------------
-read -r upx upy <<<"$(point "$win" $((60 + 720 + 142)) $((630 + 210 + 127)))"   # +100: cHzUp[2]
-read -r dnx dny <<<"$(point "$win" $((60 + 720 + 142)) $((630 + 480 + 127)))"   # -100: cHzDn[2]
-read -r onx ony <<<"$(point "$win" $((60 + 1680 + 202)) $((630 + 210 + 262)))"  # ON: ckOut
+read -r upx upy <<<"$(point "$win" cHzUp2)"  # +100
+read -r dnx dny <<<"$(point "$win" cHzDn2)"  # -100
+read -r onx ony <<<"$(point "$win" ckOut)"
 latency_rows() {  # server label
   local lat
   for lat in 1000 10; do
@@ -267,21 +283,20 @@ latency_rows() {  # server label
     "$tools/sink_probe" toggle "$onx" "$ony" 1000 "$lat" 20 >"$work/toggle_$1_$lat"
   done
 }
-field() { awk -v k="$2" -v f="$3" '$1 == k { print $f }' "$work/$1"; }
 latency_report() {  # server label, target median, target max
-  local lat
+  local lat step toggle
   for lat in 1000 10; do
+    step=step_$1_$lat toggle=toggle_$1_$lat
     printf "  %s, recorder block %4d ms: click->new loop median %6.2f ms max %6.2f ms (%s of 20; fade done: median %6.2f ms; fades cut short: %s)\n" \
-      "$2" "$lat" "$(field "step_$1_$lat" change_begins 3)" "$(field "step_$1_$lat" change_begins 5)" \
-      "$(field "step_$1_$lat" change_begins 7)" "$(field "step_$1_$lat" new_loop_exact 3)" \
-      "$(field "step_$1_$lat" alignment_spread_ms 16)"
+      "$2" "$lat" "$(value $step change_begins_median_ms)" "$(value $step change_begins_max_ms)" \
+      "$(value $step change_begins_found)" "$(value $step new_loop_exact_median_ms)" "$(value $step fades_cut_short)"
     printf "  %s, recorder block %4d ms: click->stop: fade-out median %6.2f ms max %6.2f ms, silence median %6.2f ms max %6.2f ms (%s of 10; fades cut short: %s)\n" \
-      "$2" "$lat" "$(field "toggle_$1_$lat" stop_fade_begins 3)" "$(field "toggle_$1_$lat" stop_fade_begins 5)" \
-      "$(field "toggle_$1_$lat" stop_silent 3)" "$(field "toggle_$1_$lat" stop_silent 5)" \
-      "$(field "toggle_$1_$lat" stop_silent 7)" "$(field "toggle_$1_$lat" alignment_spread_ms 16)"
+      "$2" "$lat" "$(value $toggle stop_fade_begins_median_ms)" "$(value $toggle stop_fade_begins_max_ms)" \
+      "$(value $toggle stop_silent_median_ms)" "$(value $toggle stop_silent_max_ms)" \
+      "$(value $toggle stop_silent_found)" "$(value $toggle fades_cut_short)"
     printf "  %s, recorder block %4d ms: click->start median %6.2f ms max %6.2f ms; time alignment: 90th less 50th percentile %s\n" \
-      "$2" "$lat" "$(field "toggle_$1_$lat" start_begins 3)" "$(field "toggle_$1_$lat" start_begins 5)" \
-      "$(field "step_$1_$lat" alignment_spread_ms 2) ms, origin moved by $(field "step_$1_$lat" alignment_spread_ms 6) ms"
+      "$2" "$lat" "$(value $toggle start_begins_median_ms)" "$(value $toggle start_begins_max_ms)" \
+      "$(value $step alignment_spread_ms) ms, origin moved by $(value $step origin_moved_ms) ms"
   done
 }
 latency_rows pulse
@@ -292,7 +307,7 @@ if whole; then
   "$tools/sink_probe" steady 1000 "$busy_seconds" 1000 2 >"$work/busy"
   after=$(grep -cE "(Actual|Implicit) underrun of 'Tone'" "$pulse_log" || true)
   underruns=$((after - before))
-  breaks=$(field busy glitches 2)
+  breaks=$(value busy glitches)
 fi
 stop $app
 
@@ -342,8 +357,8 @@ EOF2
   done
   median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
   cause_medians() {  # file -> wall cpu peak_rss
-    echo "$(awk '{ print $2 }' "$1" | median) $(awk '{ print $12 }' "$1" | median)" \
-      "$(awk '$10 > r { r = $10 } END { print r }' "$1")"
+    echo "$(values "$1" mapped_median_ms | median) $(values "$1" cpu_to_mapped_ms | median)" \
+      "$(values "$1" peak_rss_mb | sort -g | tail -1)"
   }
 fi
 
@@ -365,14 +380,13 @@ latency_report pipewire "PipeWire  "
 echo
 if whole; then
 echo "$busy_seconds s of the 1000 Hz tone with both cores busy (PulseAudio): $underruns underruns in the server log," \
-  "$breaks breaks in the recorded loop ($(field busy glitches 4) s recorded)"
+  "$breaks breaks in the recorded loop ($(value busy seconds) s recorded)"
 echo
-printf "  %-22s start to window mapped: median %6.1f ms (fastest %6.1f, slowest %6.1f)   peak RSS %6.1f MB\n" \
-  "bare Qt 6 window" "$(field start_bare mapped_median_ms 2)" "$(field start_bare mapped_median_ms 4)" \
-  "$(field start_bare mapped_median_ms 6)" "$(field start_bare mapped_median_ms 10)"
-printf "  %-22s start to window mapped: median %6.1f ms (fastest %6.1f, slowest %6.1f)   peak RSS %6.1f MB\n" \
-  "Tonmesh" "$(field start_app mapped_median_ms 2)" "$(field start_app mapped_median_ms 4)" \
-  "$(field start_app mapped_median_ms 6)" "$(field start_app mapped_median_ms 10)"
+for run in "bare Qt 6 window:start_bare" "Tonmesh:start_app"; do
+  printf "  %-22s start to window mapped: median %6.1f ms (fastest %6.1f, slowest %6.1f)   peak RSS %6.1f MB\n" \
+    "${run%%:*}" "$(value "${run#*:}" mapped_median_ms)" "$(value "${run#*:}" fastest_ms)" \
+    "$(value "${run#*:}" slowest_ms)" "$(value "${run#*:}" peak_rss_mb)"
+done
 echo
 fi
 
@@ -403,14 +417,14 @@ target "steady tone: CPU vs speaker-test (x)" "$(ratio "$(total tone.proc 3)" "$
 target "steady tone: server CPU for our stream vs speaker-test's (x)" \
   "$(ratio "$(total tone.server 3)" "$(total speaker.server 3)")" "<=" 2
 for lat in 1000 10; do
-  target "PulseAudio click->new loop median ms (block $lat ms; aim 10)" "$(field "step_pulse_$lat" change_begins 3)" "<=" 14
-  target "PulseAudio click->new loop max ms (block $lat ms)" "$(field "step_pulse_$lat" change_begins 5)" "<=" 20
-  target "PipeWire click->new loop median ms (block $lat ms)" "$(field "step_pipewire_$lat" change_begins 3)" "<=" 24
+  target "PulseAudio click->new loop median ms (block $lat ms; aim 10)" "$(value "step_pulse_$lat" change_begins_median_ms)" "<=" 14
+  target "PulseAudio click->new loop max ms (block $lat ms)" "$(value "step_pulse_$lat" change_begins_max_ms)" "<=" 20
+  target "PipeWire click->new loop median ms (block $lat ms)" "$(value "step_pipewire_$lat" change_begins_median_ms)" "<=" 24
 done
 whole || exit 0
 target "underruns in $busy_seconds s, both cores busy (server log)" "$underruns" "==" 0
 target "breaks in the recorded loop in $busy_seconds s, both cores busy" "$breaks" "==" 0
 target "start to window mapped vs bare Qt (x)" \
-  "$(ratio "$(field start_app mapped_median_ms 2)" "$(field start_bare mapped_median_ms 2)")" "<=" 1.2
+  "$(ratio "$(value start_app mapped_median_ms)" "$(value start_bare mapped_median_ms)")" "<=" 1.2
 target "peak RSS vs bare Qt (x)" \
-  "$(ratio "$(field start_app mapped_median_ms 10)" "$(field start_bare mapped_median_ms 10)")" "<=" 1.15
+  "$(ratio "$(value start_app peak_rss_mb)" "$(value start_bare peak_rss_mb)")" "<=" 1.15

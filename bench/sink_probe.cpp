@@ -9,11 +9,13 @@
 //   sink_probe steady HZ SECONDS LATENCY_MS BUSY_THREADS
 //       records SECONDS of the tone with BUSY_THREADS busy loops running and
 //       counts the places where the recording leaves the exact loop
-//   SINK_PROBE_TRACE=1 prints each click's frames and the timing reports.
+//   SINK_PROBE_TRACE=1 prints each click's frames and the origins the timing
+//   reports give.
+// Each figure is printed as name=value.
 //
 // Placing a frame in time: the null sink plays at a steady clock, so frame i
 // of the recording plays at T0 + i / 44100. T0 comes from the record stream's
-// timing reports, taken every 50 ms: the server's time of the report less the
+// timing reports, taken every 20 ms: the server's time of the report less the
 // stream time playing at the sink then (the monitor's queue position, less
 // what the sink has rendered ahead). PulseAudio's reports agree to a fraction
 // of a millisecond. PipeWire's position moves a whole graph cycle at a time,
@@ -30,28 +32,28 @@
 // to the next click.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <pulse/pulseaudio.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/sine_wave.h"
+#include "platform/sound/loop_renderer.h"
+#include "tests/support/busy_cores.h"
+#include "tests/support/loop_match.h"
+#include "tests/support/sink_recorder.h"
+#include "tests/support/tone_frames.h"
 
 namespace {
 
-constexpr double kRate = 44100;
-constexpr long kFade = 220;  // 5 ms
+constexpr double kRate = kFramesPerSecond;
+constexpr long kFade = LoopRenderer::kFadeFrames;
 
 double Now() {
   timespec t{};
@@ -60,175 +62,20 @@ double Now() {
 }
 
 using Loop = std::vector<std::int16_t>;
-
-Loop LoopOf(double hz) {
-  static WaveRecord image;
-  BuildSineWave(image, hz, hz);
-  Loop out;
-  for (int i = 0; i < image.DataSize.Get() / 4; ++i) {
-    out.push_back(image.Frames[i].LeftSample.Get());
-    out.push_back(image.Frames[i].RightSample.Get());
-  }
-  return out;
-}
-
 const Loop kSilence = {0, 0};
 
-class Recorder {
- public:
-  bool Start(int latencyMs) {
-    loop_ = pa_threaded_mainloop_new();
-    api_ = pa_threaded_mainloop_get_api(loop_);
-    context_ = pa_context_new(api_, "sink_probe");
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) return false;
-    pa_threaded_mainloop_start(loop_);
-    pa_threaded_mainloop_lock(loop_);
-    for (int i = 0; i < 500 && pa_context_get_state(context_) != PA_CONTEXT_READY; ++i) {
-      pa_threaded_mainloop_unlock(loop_);
-      usleep(10000);
-      pa_threaded_mainloop_lock(loop_);
-    }
-    bool ok = pa_context_get_state(context_) == PA_CONTEXT_READY;
-    if (ok) {
-      const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
-      stream_ = pa_stream_new(context_, "probe", &spec, nullptr);
-      pa_stream_set_read_callback(stream_, OnRead, this);
-      pa_buffer_attr attr{};
-      attr.maxlength = static_cast<std::uint32_t>(-1);
-      attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(latencyMs) * 1000, &spec));
-      ok = pa_stream_connect_record(stream_, "tone.monitor", &attr, PA_STREAM_ADJUST_LATENCY) == 0;
-      timer_ = api_->time_new(api_, nullptr, OnTimer, this);
-      RestartTimer();
-    }
-    pa_threaded_mainloop_unlock(loop_);
-    for (int i = 0; ok && i < 500 && Frames() == 0; ++i) usleep(10000);
-    return ok && Frames() > 0;
-  }
-
-  void Stop() {
-    pa_threaded_mainloop_lock(loop_);
-    api_->time_free(timer_);
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
-    pa_threaded_mainloop_unlock(loop_);
-    pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
-  }
-
-  long Frames() {
-    std::lock_guard lock(mutex_);
-    return static_cast<long>(samples_.size() / 2);
-  }
-  std::vector<std::int16_t> Samples() {
-    std::lock_guard lock(mutex_);
-    return samples_;
-  }
-  long Holes() {
-    std::lock_guard lock(mutex_);
-    return holes_;
-  }
-  double EarliestArrival() {
-    std::lock_guard lock(mutex_);
-    return arrivals_.empty() ? NAN : *std::min_element(arrivals_.begin(), arrivals_.end());
-  }
-  std::vector<std::pair<double, double>> Origins() {
-    std::lock_guard lock(mutex_);
-    return origins_;
-  }
-
- private:
-  void RestartTimer() {
-    timeval at{};
-    pa_timeval_add(pa_gettimeofday(&at), 20000);
-    api_->time_restart(timer_, &at);
-  }
-
-  static void OnRead(pa_stream* s, std::size_t, void* self) {
-    auto* r = static_cast<Recorder*>(self);
-    const void* data = nullptr;
-    std::size_t bytes = 0;
-    while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
-      std::lock_guard lock(r->mutex_);
-      if (data == nullptr) {
-        ++r->holes_;
-        r->samples_.insert(r->samples_.end(), bytes / 2, 0);
-      } else {
-        const auto* p = static_cast<const std::int16_t*>(data);
-        r->samples_.insert(r->samples_.end(), p, p + bytes / 2);
-      }
-      r->arrivals_.push_back(Now() - static_cast<double>(r->samples_.size() / 2) / kRate);
-      pa_stream_drop(s);
-    }
-  }
-
-  static void OnTimer(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
-    auto* r = static_cast<Recorder*>(self);
-    if (pa_stream_get_state(r->stream_) == PA_STREAM_READY) {
-      pa_operation* op = pa_stream_update_timing_info(r->stream_, OnTiming, r);
-      if (op != nullptr) pa_operation_unref(op);
-    }
-    r->RestartTimer();
-  }
-
-  static void OnTiming(pa_stream* s, int success, void* self) {
-    auto* r = static_cast<Recorder*>(self);
-    const pa_timing_info* t = pa_stream_get_timing_info(s);
-    if (!success || t == nullptr || t->write_index_corrupt) return;
-    // The stream time playing at the sink when the server wrote the report.
-    const double playing = static_cast<double>(t->write_index) / 4 / kRate +
-                           (static_cast<double>(t->source_usec) - static_cast<double>(t->sink_usec)) / 1e6;
-    const double at = static_cast<double>(t->timestamp.tv_sec) + static_cast<double>(t->timestamp.tv_usec) / 1e6;
-    std::lock_guard lock(r->mutex_);
-    r->origins_.emplace_back(at, at - playing);
-    if (std::getenv("SINK_PROBE_TRACE") != nullptr && r->origins_.size() % 100 == 1)
-      std::fprintf(stderr, "timing: write %.1f ms source %.1f ms sink %.1f ms transport %.1f ms\n",
-                   static_cast<double>(t->write_index) / 4 / kRate * 1000, static_cast<double>(t->source_usec) / 1000,
-                   static_cast<double>(t->sink_usec) / 1000, static_cast<double>(t->transport_usec) / 1000);
-  }
-
-  pa_threaded_mainloop* loop_ = nullptr;
-  pa_mainloop_api* api_ = nullptr;
-  pa_context* context_ = nullptr;
-  pa_stream* stream_ = nullptr;
-  pa_time_event* timer_ = nullptr;
-  std::mutex mutex_;
-  std::vector<std::int16_t> samples_;
-  std::vector<std::pair<double, double>> origins_;  // (time of the report, origin it gives)
-  std::vector<double> arrivals_;  // arrival time less the stream time of the chunk's end
-  long holes_ = 0;
-};
-
-bool Same(const std::vector<std::int16_t>& rec, long f, const Loop& loop, long k) {
-  return rec[2 * f] == loop[2 * k] && rec[2 * f + 1] == loop[2 * k + 1];
-}
-
-// Where a loop sits in the recording: from frame `at` on, frame f is the
-// loop's frame (f - at + phase) % n.
+// A loop found in the recording from `from` on, holding for `periods` whole
+// periods in whatever phase: the earliest frame of that stretch, and a frame
+// at which one of its periods starts.
 struct Placed {
   long at = -1;
-  long phase = 0;
+  long start = -1;
 };
 
-// The first frame from `from` on where `loop`, in any phase, then repeats `periods` times.
 Placed FindLoop(const std::vector<std::int16_t>& rec, const Loop& loop, long from, long periods) {
-  const long n = static_cast<long>(loop.size() / 2), total = static_cast<long>(rec.size() / 2);
-  for (long f = std::max(0L, from); f + n * periods <= total; ++f)
-    for (long phase = 0; phase < n; ++phase) {
-      long k = 0;
-      while (k < n * periods && Same(rec, f + k, loop, (k + phase) % n)) ++k;
-      if (k == n * periods) return {f, phase};
-    }
-  return {};
-}
-
-// The first frame from p.at on that does not continue the loop placed there.
-long Departure(const std::vector<std::int16_t>& rec, const Loop& loop, Placed p) {
-  const long n = static_cast<long>(loop.size() / 2), total = static_cast<long>(rec.size() / 2);
-  long f = p.at;
-  while (f < total && Same(rec, f, loop, (f - p.at + p.phase) % n)) ++f;
-  return f;
+  const long start = FindRepeatedLoop(rec, loop, periods, from);
+  if (start < 0) return {};
+  return {LoopHoldsFrom(rec, loop, start, from), start};
 }
 
 double Median(std::vector<double> v) {
@@ -238,8 +85,15 @@ double Median(std::vector<double> v) {
 }
 double Max(const std::vector<double>& v) { return v.empty() ? NAN : *std::max_element(v.begin(), v.end()); }
 
-void Print(const char* label, const std::vector<double>& ms, int expected) {
-  std::printf("%s median_ms %.2f max_ms %.2f found %zu of %d\n", label, Median(ms), Max(ms), ms.size(), expected);
+void Print(const char* name, const std::vector<double>& ms, int expected) {
+  std::printf("%s_median_ms=%.2f %s_max_ms=%.2f %s_found=%zu %s_expected=%d\n", name, Median(ms), name, Max(ms), name,
+              ms.size(), name, expected);
+}
+
+bool StartRecording(SinkRecorder& rec) {
+  if (rec.WaitForFrames(1, std::chrono::seconds(10))) return true;
+  std::fprintf(stderr, "sink_probe: cannot record tone.monitor\n");
+  return false;
 }
 
 struct Event {
@@ -265,12 +119,11 @@ struct Clicker {
   }
 };
 
-int Analyse(Recorder& rec, const std::vector<Event>& events, bool toggle) {
+int Analyse(SinkRecorder& rec, const std::vector<Event>& events, bool toggle) {
   usleep(1500000);  // the last change reaches even a recorder with a long latency
+  rec.Stop();
   const auto samples = rec.Samples();
   const auto origins = rec.Origins();
-  const double earliest = rec.EarliestArrival();
-  rec.Stop();
   if (origins.empty()) return std::fprintf(stderr, "sink_probe: no timing reports\n"), 1;
   const bool trace = std::getenv("SINK_PROBE_TRACE") != nullptr;
   // The origin around one moment, from the reports of the 0.6 s around it:
@@ -278,8 +131,8 @@ int Analyse(Recorder& rec, const std::vector<Event>& events, bool toggle) {
   std::vector<double> spreads, used;
   auto originNear = [&](double t) -> double {
     std::vector<double> near;
-    for (const auto& [at, origin] : origins)
-      if (std::fabs(at - t) <= 0.3) near.push_back(origin);
+    for (const auto& o : origins)
+      if (std::fabs(o.at - t) <= 0.3) near.push_back(o.frameZero);
     if (near.size() < 5) return NAN;
     std::sort(near.begin(), near.end());
     const double chosen = near[near.size() * 9 / 10];
@@ -293,9 +146,13 @@ int Analyse(Recorder& rec, const std::vector<Event>& events, bool toggle) {
     }
     return chosen;
   };
-  if (trace)
+  if (trace) {
+    double earliest = NAN;
+    for (const auto& a : rec.Arrivals())
+      earliest = std::fmin(earliest, a.wallSeconds - static_cast<double>(a.frames) / kRate);
     std::fprintf(stderr, "a chunk's end arrived at least %.2f ms after it played\n",
                  (earliest - originNear(events.front().at)) * 1000);
+  }
   std::vector<double> change, settled, stopBegin, silence, start;
   int strays = 0, anchored = 0, cut = 0;
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -310,15 +167,15 @@ int Analyse(Recorder& rec, const std::vector<Event>& events, bool toggle) {
     const long click = frameAt(e.at);
     const long next = i + 1 < events.size() ? frameAt(events[i + 1].at) : static_cast<long>(samples.size() / 2);
     const Placed old = FindLoop(samples, e.before, click - 2000, 10);
-    const long d = old.at < 0 ? -1 : Departure(samples, e.before, old);
+    const long d = old.at < 0 ? -1 : LoopDepartsAfter(samples, e.before, old.start);
     const Placed fresh = d < 0 ? Placed{} : FindLoop(samples, e.after, d, e.after.size() == 2 ? 441 : 20);
     // Whether the new loop's first frame sits at d, give or take the first
     // frames of the fade, which may round to the old sound's values.
     const long n = static_cast<long>(e.after.size() / 2);
-    if (fresh.at >= 0 && n > 1 && ((d - fresh.at + fresh.phase) % n + n) % n <= 3) ++anchored;
-    if (std::getenv("SINK_PROBE_TRACE") != nullptr)
-      std::fprintf(stderr, "event %zu click %ld old %ld departs %ld new %ld phase %ld next %ld\n", i, click, old.at, d,
-                   fresh.at, fresh.phase, next);
+    if (fresh.at >= 0 && n > 1 && ((d - fresh.start) % n + n) % n <= 3) ++anchored;
+    if (trace)
+      std::fprintf(stderr, "event %zu click %ld old %ld departs %ld new %ld (a period from %ld) next %ld\n", i, click,
+                   old.at, d, fresh.at, fresh.start, next);
     if (old.at < 0 || old.at > click || fresh.at < 0 || fresh.at > next || fresh.at - d > kFade + 3) {
       ++strays;
       continue;
@@ -346,8 +203,8 @@ int Analyse(Recorder& rec, const std::vector<Event>& events, bool toggle) {
   }
   std::sort(used.begin(), used.end());
   std::printf(
-      "alignment_spread_ms %.2f max %.2f origin_moved_ms %.2f reports %zu holes %ld unexplained %d "
-      "new_loop_starts_at_departure %d fades_cut_short %d\n",
+      "alignment_spread_ms=%.2f alignment_spread_max_ms=%.2f origin_moved_ms=%.2f reports=%zu holes=%ld "
+      "unexplained=%d new_loop_starts_at_departure=%d fades_cut_short=%d\n",
       Median(spreads), Max(spreads), used.empty() ? NAN : (used.back() - used.front()) * 1000, origins.size(),
       rec.Holes(), strays, anchored, cut);
   return 0;
@@ -359,11 +216,11 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   auto arg = [&](int i) { return i < argc ? std::atoi(argv[i]) : 0; };
   std::mt19937 jitter(12345);
-  Recorder rec;
 
   if (mode == "step" && argc == 10) {
-    const Loop low = LoopOf(arg(6)), high = LoopOf(arg(7));
-    if (!rec.Start(arg(8))) return std::fprintf(stderr, "sink_probe: cannot record tone.monitor\n"), 1;
+    const Loop low = ToneFrames(arg(6)), high = ToneFrames(arg(7));
+    SinkRecorder rec(arg(8), true);
+    if (!StartRecording(rec)) return 1;
     Clicker x;
     if (x.d == nullptr) return std::fprintf(stderr, "sink_probe: no display\n"), 1;
     usleep(1500000);
@@ -377,8 +234,9 @@ int main(int argc, char** argv) {
     return Analyse(rec, events, false);
   }
   if (mode == "toggle" && argc == 7) {
-    const Loop tone = LoopOf(arg(4));
-    if (!rec.Start(arg(5))) return std::fprintf(stderr, "sink_probe: cannot record tone.monitor\n"), 1;
+    const Loop tone = ToneFrames(arg(4));
+    SinkRecorder rec(arg(5), true);
+    if (!StartRecording(rec)) return 1;
     Clicker x;
     if (x.d == nullptr) return std::fprintf(stderr, "sink_probe: no display\n"), 1;
     x.MoveTo(arg(2), arg(3));
@@ -392,37 +250,31 @@ int main(int argc, char** argv) {
     return Analyse(rec, events, true);
   }
   if (mode == "steady" && argc == 6) {
-    const Loop tone = LoopOf(arg(2));
-    if (!rec.Start(arg(4))) return std::fprintf(stderr, "sink_probe: cannot record tone.monitor\n"), 1;
+    const Loop tone = ToneFrames(arg(2));
+    SinkRecorder rec(arg(4));
+    if (!StartRecording(rec)) return 1;
     usleep(1500000);
-    const long from = rec.Frames();
-    std::atomic<bool> busy{true};
-    std::vector<std::thread> burners;
-    for (int i = 0; i < arg(5); ++i)
-      burners.emplace_back([&busy] {
-        volatile unsigned long n = 0;
-        while (busy.load(std::memory_order_relaxed)) n = n + 1;
-      });
-    usleep(static_cast<useconds_t>(arg(3)) * 1000000);
-    busy = false;
-    for (auto& t : burners) t.join();
-    const long to = rec.Frames();
+    const long from = static_cast<long>(rec.Frames());
+    {
+      BusyCores load(arg(5));
+      usleep(static_cast<useconds_t>(arg(3)) * 1000000);
+    }
+    const long to = static_cast<long>(rec.Frames());
     usleep(1500000);
-    const auto samples = rec.Samples();
-    const long holes = rec.Holes();
     rec.Stop();
+    const auto samples = rec.Samples();
     // Each place the exact loop breaks, until it is found again.
     int breaks = 0;
     Placed p = FindLoop(samples, tone, from, 10);
-    if (p.at < 0) return std::printf("glitches unknown (no tone recorded)\n"), 0;
+    if (p.at < 0) return std::printf("glitches=unknown (no tone recorded)\n"), 0;
     while (p.at < to) {
-      const long d = Departure(samples, tone, p);
+      const long d = LoopDepartsAfter(samples, tone, p.start);
       if (d >= to) break;
       ++breaks;
       p = FindLoop(samples, tone, d, 10);
       if (p.at < 0) break;
     }
-    std::printf("glitches %d seconds %.1f holes %ld\n", breaks, static_cast<double>(to - from) / kRate, holes);
+    std::printf("glitches=%d seconds=%.1f holes=%ld\n", breaks, static_cast<double>(to - from) / kRate, rec.Holes());
     return 0;
   }
   std::fprintf(stderr, "usage: see the top of bench/sink_probe.cpp\n");

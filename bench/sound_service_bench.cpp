@@ -1,13 +1,12 @@
 // Measures the sound service at a private PulseAudio null sink: how soon a
 // retune and a stop are heard, the audio thread's CPU share while a tone
-// plays, and underruns while both cores are busy.
+// plays, and underruns while both cores are busy. Prints one name=value
+// line per figure.
 //
 //   sound_service_bench [seconds of loaded playback, default 60]
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sine_wave.h"
 #include "platform/sound/pulse_sound_service.h"
+#include "tests/support/busy_cores.h"
 #include "tests/support/loop_match.h"
+#include "tests/support/own_threads.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/sink_recorder.h"
+#include "tests/support/tone_frames.h"
 
 using namespace std::chrono;
 using Clock = steady_clock;
@@ -31,30 +33,23 @@ namespace {
 Clock::time_point WhenRendered(const std::vector<SinkRecorder::Arrival>& arrivals, long frame) {
   for (const auto& a : arrivals)
     if (static_cast<long>(a.frames) > frame)
-      return a.at - microseconds((static_cast<long>(a.frames) - frame) * 1000000L / 44100);
+      return a.at - microseconds((static_cast<long>(a.frames) - frame) * 1000000L / kFramesPerSecond);
   return arrivals.back().at;
 }
 
-// The first frame from `from` on that does not continue the loop found before it.
+// The first frame that leaves the loop found from a little before `from` on;
+// -1 when the loop is not there or never left.
 long FirstDeparture(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& loop, long from) {
-  const long n = static_cast<long>(loop.size() / 2);
-  long start = FindRepeatedLoop(rec, loop, 3, std::max(0L, from - 3000));
+  const long start = FindRepeatedLoop(rec, loop, 3, from - 3000);
   if (start < 0) return -1;
-  for (long f = start; f < static_cast<long>(rec.size() / 2); ++f)
-    if (rec[2 * f] != loop[2 * ((f - start) % n)] || rec[2 * f + 1] != loop[2 * ((f - start) % n) + 1]) return f;
-  return -1;
+  const long departs = LoopDepartsAfter(rec, loop, start);
+  return departs < static_cast<long>(rec.size() / 2) ? departs : -1;
 }
 
 double ThreadCpuSeconds(const std::string& name) {
-  DIR* dir = opendir("/proc/self/task");
   double total = 0;
-  while (dirent* e = readdir(dir)) {
-    std::string base = std::string("/proc/self/task/") + e->d_name;
-    std::ifstream comm(base + "/comm");
-    std::string n;
-    std::getline(comm, n);
-    if (n != name) continue;
-    std::ifstream stat(base + "/stat");
+  for (const std::string& thread : ThreadsNamed(name)) {
+    std::ifstream stat(thread + "/stat");
     std::string line;
     std::getline(stat, line);
     std::string rest = line.substr(line.rfind(')') + 2);
@@ -68,7 +63,6 @@ double ThreadCpuSeconds(const std::string& name) {
     }
     total += (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
-  closedir(dir);
   return total;
 }
 
@@ -133,19 +127,21 @@ int main(int argc, char** argv) {
   for (std::size_t i = 2; i < rec.size(); ++i)
     if (std::abs(rec[i] - rec[i - 2]) > 6000) ++clicks;
 
-  std::printf("retune latency at the sink: median %.1f ms, max %.1f ms over %zu changes\n", Median(retune),
+  // At the sink: the retune, and the stop's fade-out and silence after the call.
+  std::printf("retune_median_ms=%.1f retune_max_ms=%.1f retunes=%zu\n", Median(retune),
               *std::max_element(retune.begin(), retune.end()), retune.size());
-  std::printf("stop latency at the sink: fade-out begins %.1f ms, silence %.1f ms after the call\n",
+  std::printf("stop_fade_begins_ms=%.1f stop_silent_ms=%.1f\n",
               duration<double, std::milli>(WhenRendered(arrivals, fadeStart) - stopAt).count(),
               duration<double, std::milli>(WhenRendered(arrivals, lastSound + 1) - stopAt).count());
-  std::printf("steps over 6000 between neighbouring samples (clicks): %d\n", clicks);
-  std::printf("slowest stop or play call: %.0f us\n", slowestCall);
+  // Steps over 6000 between neighbouring samples of a channel.
+  std::printf("clicks=%d\n", clicks);
+  std::printf("slowest_call_us=%.0f\n", slowestCall);
 
   PulseSoundService offline;
   setenv("PULSE_SERVER", "unix:/nonexistent/tonmesh-bench", 1);
   const auto refusedStart = Clock::now();
   const int answer = offline.PlaySound(&current, kLoop);
-  std::printf("play with no server: answer %d after %.0f us\n", answer,
+  std::printf("no_server_answer=%d no_server_call_us=%.0f\n", answer,
               duration<double, std::micro>(Clock::now() - refusedStart).count());
   setenv("PULSE_SERVER", ("unix:" + server.SocketPath()).c_str(), 1);
 
@@ -155,21 +151,14 @@ int main(int argc, char** argv) {
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(seconds(10));
   const double cpu = ThreadCpuSeconds("tonmesh-audio") - cpu0;
-  std::printf("audio thread CPU over 10 s of steady playback: %.3f %% of one core\n",
-              100 * cpu / duration<double>(Clock::now() - t0).count());
+  // Of one core, over 10 s of steady playback.
+  std::printf("audio_thread_cpu_percent=%.3f\n", 100 * cpu / duration<double>(Clock::now() - t0).count());
 
-  std::atomic<bool> busy{true};
-  std::vector<std::thread> burners;
-  for (int i = 0; i < 2; ++i)
-    burners.emplace_back([&] {
-      volatile unsigned long x = 0;
-      while (busy.load(std::memory_order_relaxed)) x = x + 1;
-    });
   const long before = service.Underruns();
-  std::this_thread::sleep_for(seconds(loadedSeconds));
-  busy = false;
-  for (auto& t : burners) t.join();
-  std::printf("underruns during %d s of playback with both cores busy: %ld\n", loadedSeconds,
-              service.Underruns() - before);
+  {
+    BusyCores load;
+    std::this_thread::sleep_for(seconds(loadedSeconds));
+  }
+  std::printf("busy_seconds=%d busy_underruns=%ld\n", loadedSeconds, service.Underruns() - before);
   return 0;
 }

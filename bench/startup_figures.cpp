@@ -1,12 +1,9 @@
 // Times a program from process start to its window being mapped on the
 // current display (wall clock, and the CPU time its threads used by then),
 // and reports the peak resident memory of those runs. With more than one run,
-// one start before the timed ones warms the file cache.
+// one start before the timed ones warms the file cache. Prints name=value.
 //   startup_figures RUNS PROGRAM [ARGS...]
 #include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -19,6 +16,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace {
 // CPU time of all the process's threads so far, in ms: steadier than the wall
@@ -58,11 +57,7 @@ int main(int argc, char** argv) {
   long peakKb = 0;
   for (int i = runs > 1 ? -1 : 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execvp(argv[2], argv + 2);
-      _exit(127);
-    }
+    ChildProcess program(std::vector<std::string>(argv + 2, argv + argc));
     // The first window mapped on the screen after the start: the program's,
     // or the frame the window manager puts around it.
     bool mapped = false;
@@ -72,29 +67,26 @@ int main(int argc, char** argv) {
         mapped = mapped || (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
         std::free(e);
       }
-      if (!mapped && (poll(&fd, 1, 10) < 0 || waitpid(pid, nullptr, WNOHANG) == pid || xcb_connection_has_error(x)))
+      if (!mapped && (poll(&fd, 1, 10) < 0 || program.WaitForExit(std::chrono::milliseconds(0)) ||
+                      xcb_connection_has_error(x)))
         break;
     }
     if (!mapped) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+      program.Stop(SIGKILL);
       return std::fprintf(stderr, "startup_figures: %s mapped no window\n", argv[2]), 1;
     }
     if (i >= 0) {
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      cpu.push_back(CpuMs(pid));
+      cpu.push_back(CpuMs(program.Pid()));
     }
     usleep(300000);
-    kill(pid, SIGTERM);
-    int status;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (i >= 0) peakKb = std::max(peakKb, usage.ru_maxrss);
+    program.Stop();
+    if (i >= 0) peakKb = std::max(peakKb, program.PeakResidentKb());
     usleep(200000);
     while (xcb_generic_event_t* e = xcb_poll_for_event(x)) std::free(e);  // the unmapping of this run
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("mapped_median_ms %.1f fastest_ms %.1f slowest_ms %.1f starts %d peak_rss_mb %.1f cpu_to_mapped_ms %.1f\n",
+  std::printf("mapped_median_ms=%.1f fastest_ms=%.1f slowest_ms=%.1f starts=%d peak_rss_mb=%.1f cpu_to_mapped_ms=%.1f\n",
               ms[ms.size() / 2], ms.front(), ms.back(), runs, static_cast<double>(peakKb) / 1024.0, Median(cpu));
   xcb_disconnect(x);
   return 0;

@@ -10,6 +10,14 @@ get_filename_component(TONMESH_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLU
 
 function(tonmesh_room target room)
   set(root "${CMAKE_BINARY_DIR}/rooms/${target}")
+  # Made afresh at each configure: a link left from an older layout could
+  # otherwise lead a new one into the source tree. Links go, not what they
+  # point to.
+  get_property(made GLOBAL PROPERTY tonmesh_room_made_${target})
+  if(NOT made)
+    file(REMOVE_RECURSE "${root}")
+    set_property(GLOBAL PROPERTY tonmesh_room_made_${target} TRUE)
+  endif()
   get_filename_component(parent "${root}/${room}" DIRECTORY)
   file(MAKE_DIRECTORY "${parent}")
   file(CREATE_LINK "${TONMESH_SOURCE_ROOT}/${room}" "${root}/${room}" SYMBOLIC)

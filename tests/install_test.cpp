@@ -57,11 +57,11 @@ class InstallTest : public testing::Test {
     return {{"DESTDIR", stage.string(), "/opt/tonmesh"}, {"prefix", "", (stage / "usr").string()}};
   }
 
-  static ToolResult Install(const Where& where) {
+  static Outcome Install(const Where& where) {
     return RunTool({"env", "DESTDIR=" + where.destdir, CMAKE_COMMAND, "--install", BUILD_DIR, "--component",
                     "Unspecified", "--prefix", where.prefix});
   }
-  static ToolResult Uninstall(const Where& where) {
+  static Outcome Uninstall(const Where& where) {
     return RunTool({"env", "DESTDIR=" + where.destdir, UNINSTALL_SCRIPT, kManifest.string()});
   }
 
@@ -71,8 +71,8 @@ class InstallTest : public testing::Test {
 TEST_F(InstallTest, TheManifestNamesEveryFileInstalled) {
   for (const Where& where : Ways()) {
     SCOPED_TRACE(where.name);
-    const ToolResult install = Install(where);
-    ASSERT_EQ(install.status, 0) << install.output;
+    const Outcome install = Install(where);
+    ASSERT_EQ(install.status, 0) << install.out;
     std::set<fs::path> listed;
     for (const std::string& line : Lines(kManifest)) {
       EXPECT_EQ(line.rfind(where.prefix + "/", 0), 0u) << line << " outside the prefix";
@@ -88,12 +88,12 @@ TEST_F(InstallTest, TheManifestNamesEveryFileInstalled) {
 TEST_F(InstallTest, UninstallLeavesNoFileAndNoFolderOfItsOwn) {
   for (const Where& where : Ways()) {
     SCOPED_TRACE(where.name);
-    const ToolResult install = Install(where);
-    ASSERT_EQ(install.status, 0) << install.output;
+    const Outcome install = Install(where);
+    ASSERT_EQ(install.status, 0) << install.out;
     const fs::path doc = where.destdir + where.prefix + "/share/doc/tonmesh";
     ASSERT_TRUE(fs::is_directory(doc));
-    const ToolResult uninstall = Uninstall(where);
-    EXPECT_EQ(uninstall.status, 0) << uninstall.output;
+    const Outcome uninstall = Uninstall(where);
+    EXPECT_EQ(uninstall.status, 0) << uninstall.out;
     EXPECT_EQ(FilesUnder(stage), std::set<fs::path>());
     EXPECT_FALSE(fs::exists(doc));
     // Folders other programs share, like share/applications, stay.
@@ -103,20 +103,20 @@ TEST_F(InstallTest, UninstallLeavesNoFileAndNoFolderOfItsOwn) {
 
 TEST_F(InstallTest, UninstallLeavesOtherFilesAndTheFoldersHoldingThem) {
   const Where where = Ways().front();
-  const ToolResult install = Install(where);
-  ASSERT_EQ(install.status, 0) << install.output;
+  const Outcome install = Install(where);
+  ASSERT_EQ(install.status, 0) << install.out;
   const fs::path share = stage / "opt/tonmesh/share";
   const std::set<fs::path> others = {share / "applications/other.desktop", share / "doc/tonmesh/notes"};
   for (const fs::path& other : others) std::ofstream(other) << "another program's\n";
-  const ToolResult uninstall = Uninstall(where);
-  EXPECT_EQ(uninstall.status, 0) << uninstall.output;
+  const Outcome uninstall = Uninstall(where);
+  EXPECT_EQ(uninstall.status, 0) << uninstall.out;
   EXPECT_EQ(FilesUnder(stage), others);
 }
 
 TEST_F(InstallTest, UninstallWithoutAManifestSaysSoAndFails) {
-  const ToolResult uninstall = RunTool({UNINSTALL_SCRIPT, (stage / "install_manifest.txt").string()});
+  const Outcome uninstall = RunTool({UNINSTALL_SCRIPT, (stage / "install_manifest.txt").string()});
   EXPECT_NE(uninstall.status, 0);
-  EXPECT_NE(uninstall.output.find("nothing was installed from there"), std::string::npos) << uninstall.output;
+  EXPECT_NE(uninstall.out.find("nothing was installed from there"), std::string::npos) << uninstall.out;
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ class PackageLintTest : public testing::Test {
 
   void SetUp() override {
     if (const std::string missing = MissingPrograms(kTools); !missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(package->Made().status, 0) << package->Made().output;
-    ASSERT_FALSE(package->Deb().empty()) << "cpack made no .deb:\n" << package->Made().output;
+    ASSERT_EQ(package->Made().status, 0) << package->Made().out;
+    ASSERT_FALSE(package->Deb().empty()) << "cpack made no .deb:\n" << package->Made().out;
   }
 
   static inline const std::vector<std::string> kTools = {"dpkg-deb", "dpkg-shlibdeps", "hardening-check", "lintian",
@@ -43,7 +43,7 @@ class PackageLintTest : public testing::Test {
 // shadow stacks, from -fcf-protection) only when every part of it is, the C
 // library's start files among them; Debian 12's are not.
 bool StartFilesAllowControlFlowEnforcement() {
-  return RunTool({"readelf", "-n", C_START_FILE}).output.find("IBT, SHSTK") != std::string::npos;
+  return RunTool({"readelf", "-n", C_START_FILE}).out.find("IBT, SHSTK") != std::string::npos;
 }
 
 TEST_F(PackageLintTest, TheProgramIsHardened) {
@@ -51,8 +51,8 @@ TEST_F(PackageLintTest, TheProgramIsHardened) {
   std::vector<std::string> command = {"hardening-check"};
   if (!controlFlow) command.push_back("--nocfprotection");
   command.push_back(package->Installed("usr/bin/tonmesh").string());
-  const ToolResult check = RunTool(command);
-  EXPECT_EQ(check.status, 0) << check.output;
+  const Outcome check = RunTool(command);
+  EXPECT_EQ(check.status, 0) << check.out;
   // Each protection the build asks for, as hardening-check names it. Stack
   // clash protection is left out: it shows only in a function whose frame is
   // larger than a page, and there may be none.
@@ -60,19 +60,19 @@ TEST_F(PackageLintTest, TheProgramIsHardened) {
                                     "Read-only relocations", "Immediate binding"};
   if (controlFlow) items.push_back("Control flow integrity");
   for (const std::string& item : items) {
-    const std::vector<std::string> lines = LinesStartingWith(check.output, " " + item + ": ");
-    ASSERT_EQ(lines.size(), 1u) << item << " not reported in\n" << check.output;
+    const std::vector<std::string> lines = LinesStartingWith(check.out, " " + item + ": ");
+    ASSERT_EQ(lines.size(), 1u) << item << " not reported in\n" << check.out;
     EXPECT_EQ(lines[0].rfind(" " + item + ": yes", 0), 0u) << lines[0];
   }
 }
 
 TEST_F(PackageLintTest, LintianFindsNothingEvenPedantic) {
   // Every tag shown: errors, warnings, information, pedantic and experimental.
-  const ToolResult lint = RunTool({"lintian", "--pedantic", "--display-info", "--display-experimental",
+  const Outcome lint = RunTool({"lintian", "--pedantic", "--display-info", "--display-experimental",
                                    "--fail-on", "error,warning,info,pedantic,experimental", package->Deb().string()});
-  EXPECT_EQ(lint.status, 0) << lint.output;
+  EXPECT_EQ(lint.status, 0) << lint.out;
   for (const char* severity : {"E: ", "W: ", "I: ", "P: ", "X: ", "O: ", "C: ", "M: "})
-    EXPECT_EQ(LinesStartingWith(lint.output, severity), std::vector<std::string>()) << lint.output;
+    EXPECT_EQ(LinesStartingWith(lint.out, severity), std::vector<std::string>()) << lint.out;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/prog_ver.h"
 #include "tests/support/debian_package.h"
 #include "tests/support/skipping.h"
 
@@ -34,8 +35,8 @@ class PackageTest : public testing::Test {
 
   void SetUp() override {
     if (const std::string missing = MissingPrograms(kTools); !missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(package->Made().status, 0) << package->Made().output;
-    ASSERT_FALSE(package->Deb().empty()) << "cpack made no .deb:\n" << package->Made().output;
+    ASSERT_EQ(package->Made().status, 0) << package->Made().out;
+    ASSERT_FALSE(package->Deb().empty()) << "cpack made no .deb:\n" << package->Made().out;
   }
 
   static std::string Field(const std::string& name) { return package->Field(name); }
@@ -47,7 +48,7 @@ class PackageTest : public testing::Test {
 };
 
 TEST_F(PackageTest, HoldsTheProgramItsDesktopFilesManualCopyrightAndChangelog) {
-  const std::string list = RunTool({"dpkg-deb", "-c", package->Deb().string()}).output;
+  const std::string list = RunTool({"dpkg-deb", "-c", package->Deb().string()}).out;
   for (const char* path : {"./usr/bin/tonmesh", "./usr/share/applications/com.quarvel.Tonmesh.desktop",
                            "./usr/share/metainfo/com.quarvel.Tonmesh.metainfo.xml",
                            "./usr/share/man/man1/tonmesh.1.gz",
@@ -94,26 +95,26 @@ TEST_F(PackageTest, NamesItsVersionSectionAndWhatItNeeds) {
 }
 
 TEST_F(PackageTest, ItsDesktopEntryMetadataAndManualPassTheirValidators) {
-  const ToolResult desktop =
+  const Outcome desktop =
       RunTool({"desktop-file-validate", Installed("usr/share/applications/com.quarvel.Tonmesh.desktop").string()});
-  EXPECT_EQ(desktop.status, 0) << desktop.output;
-  EXPECT_EQ(desktop.output, "");
+  EXPECT_EQ(desktop.status, 0) << desktop.out;
+  EXPECT_EQ(desktop.out, "");
 
   const fs::path metainfo = Installed("usr/share/metainfo/com.quarvel.Tonmesh.metainfo.xml");
-  const ToolResult appstream = RunTool({"appstreamcli", "validate", "--no-net", metainfo.string()});
-  EXPECT_EQ(appstream.status, 0) << appstream.output;
+  const Outcome appstream = RunTool({"appstreamcli", "validate", "--no-net", metainfo.string()});
+  EXPECT_EQ(appstream.status, 0) << appstream.out;
   EXPECT_NE(ReadFile(metainfo).find("<release version=\"" PROJECT_VERSION_TEXT "\""), std::string::npos);
 
-  const ToolResult manual =
+  const Outcome manual =
       RunTool({"man", "--warnings", "-l", Installed("usr/share/man/man1/tonmesh.1.gz").string()}, "/dev/null");
-  EXPECT_EQ(manual.status, 0) << manual.output;
-  EXPECT_EQ(manual.output, "") << "man's warnings";
+  EXPECT_EQ(manual.status, 0) << manual.out;
+  EXPECT_EQ(manual.out, "") << "man's warnings";
 }
 
 TEST_F(PackageTest, ThePackagedProgramRuns) {
-  const ToolResult version = RunTool({Installed("usr/bin/tonmesh").string(), "--version"});
+  const Outcome version = RunTool({Installed("usr/bin/tonmesh").string(), "--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output, "Quarvel Tonmesh v0.01\n");
+  EXPECT_EQ(version.out, "Quarvel Tonmesh v" + ProgVer() + "\n");
 }
 
 }  // namespace

@@ -9,21 +9,17 @@
 #include "engine/tone.h"
 #include "panel/form.h"
 #include "platform/sound/pulse_sound_service.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/sink_recorder.h"
 #include "tests/support/skipping.h"
+#include "tests/support/tone_frames.h"
 
 namespace {
 
-// Lets the window's events and ticks run while the sink plays.
-void RunFor(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
-  if (const std::string missing = MissingPrograms({"pulseaudio", "parec"}); !missing.empty()) GTEST_SKIP() << missing;
+  if (const std::string missing = MissingPrograms({"pulseaudio"}); !missing.empty()) GTEST_SKIP() << missing;
   PulseServer server;
   ASSERT_TRUE(server.Start());
   SinkRecorder recorder;
@@ -36,14 +32,14 @@ TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
   panel->form.Show();
 
   QTest::mouseClick(panel->ckOut.Widget(), Qt::LeftButton);
-  RunFor(700);
+  RunEventsFor(700);
   const std::size_t stepAt = recorder.Frames();
   auto rec = recorder.Samples();
   long start = FindRepeatedLoop(rec, ToneFrames(1000), 50);
   ASSERT_GE(start, 0) << "no 1000 Hz at the sink";
 
   QTest::mouseClick(panel->cHzUp[2]->Widget(), Qt::LeftButton);
-  RunFor(500);
+  RunEventsFor(500);
   rec = recorder.Samples();
   start = FindRepeatedLoop(rec, ToneFrames(1100), 50, static_cast<long>(stepAt));
   ASSERT_GE(start, 0) << "no 1100 Hz after the step";
@@ -52,7 +48,7 @@ TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
 
   QTest::mouseClick(panel->ckOut.Widget(), Qt::LeftButton);
   const std::size_t offAt = recorder.Frames();
-  RunFor(400);
+  RunEventsFor(400);
   rec = recorder.Samples();
   EXPECT_TRUE(std::all_of(rec.begin() + static_cast<long>(2 * (offAt + 4410)), rec.end(),
                           [](std::int16_t v) { return v == 0; }))

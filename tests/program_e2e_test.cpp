@@ -21,7 +21,9 @@
 #include "tests/support/desktop.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/sink_recorder.h"
 #include "tests/support/skipping.h"
+#include "tests/support/tone_frames.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
     const std::string missing = MissingPrograms(
-        {"Xvfb", "openbox", "xdotool", "xdpyinfo", "xwininfo", "xprop", "import", "pulseaudio", "parec"});
+        {"Xvfb", "openbox", "xdotool", "xdpyinfo", "xwininfo", "xprop", "import", "pulseaudio"});
     if (!missing.empty()) GTEST_SKIP() << missing;
     ASSERT_TRUE(sound.Start());
     setenv("XDG_CONFIG_HOME", (sound.Folder() + "/config").c_str(), 1);

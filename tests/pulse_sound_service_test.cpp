@@ -3,13 +3,11 @@
 // asserts that the server never ran out of our data.
 #include "platform/sound/pulse_sound_service.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +18,14 @@
 #include <vector>
 
 #include "platform/sound/loop_renderer.h"
+#include "tests/support/busy_cores.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop_match.h"
+#include "tests/support/own_threads.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/sink_recorder.h"
 #include "tests/support/skipping.h"
+#include "tests/support/tone_frames.h"
 
 namespace {
 
@@ -56,50 +58,38 @@ std::vector<std::int16_t> RecordFor(SinkRecorder& recorder, std::chrono::millise
   return recorder.Samples();
 }
 
-// Two threads spinning, one per core of a two-core machine, while it lives.
-class BothCoresBusy {
- public:
-  BothCoresBusy() {
-    for (int i = 0; i < 2; ++i)
-      threads_.emplace_back([this] {
-        volatile unsigned long x = 0;
-        while (busy_.load(std::memory_order_relaxed)) x = x + 1;
-      });
-  }
-  ~BothCoresBusy() {
-    busy_ = false;
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> busy_{true};
-  std::vector<std::thread> threads_;
-};
+// Records the sink afresh for `span`: its last half second loops `image` to
+// the end, as it does once the service has found a server that came late.
+testing::AssertionResult LastHalfSecondLoops(const WaveRecord& image, std::chrono::milliseconds span) {
+  SinkRecorder recorder;
+  if (!recorder.WaitForFrames(1, 5s)) return testing::AssertionFailure() << "nothing recorded at the sink";
+  const auto rec = RecordFor(recorder, span);
+  const auto loop = FramesOf(image);
+  const long start = FindRepeatedLoop(rec, loop, 20, static_cast<long>(rec.size() / 2) - 22050);
+  if (start < 0) return testing::AssertionFailure() << "no tone in the last half second";
+  if (!LoopsToEnd(rec, loop, start)) return testing::AssertionFailure() << "the loop breaks after frame " << start;
+  return testing::AssertionSuccess();
+}
 
 // How often the named thread of this process has been switched out so far.
+// -1 when there is no such thread.
 long ContextSwitchesOf(const std::string& name) {
-  long total = -1;
-  DIR* dir = opendir("/proc/self/task");
-  while (dirent* e = readdir(dir)) {
-    const std::string base = std::string("/proc/self/task/") + e->d_name;
-    std::ifstream comm(base + "/comm");
-    std::string n;
-    std::getline(comm, n);
-    if (n != name) continue;
-    std::ifstream status(base + "/status");
-    total = 0;
+  const std::vector<std::string> threads = ThreadsNamed(name);
+  if (threads.empty()) return -1;
+  long total = 0;
+  for (const std::string& thread : threads) {
+    std::ifstream status(thread + "/status");
     for (std::string line; std::getline(status, line);)
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
         total += std::atol(line.c_str() + line.find(':') + 1);
   }
-  closedir(dir);
   return total;
 }
 
-// The programs a server of this kind and the recorder need.
+// The programs a server of this kind and pactl, which the tests ask, need.
 std::string MissingFor(ServerKind kind) {
-  if (kind == ServerKind::PipeWire) return MissingPrograms({"pipewire", "pipewire-pulse", "wireplumber", "pactl", "parec"});
-  return MissingPrograms({"pulseaudio", "parec"});
+  if (kind == ServerKind::PipeWire) return MissingPrograms({"pipewire", "pipewire-pulse", "wireplumber", "pactl"});
+  return MissingPrograms({"pulseaudio", "pactl"});
 }
 
 class SoundAtTheSink : public testing::TestWithParam<ServerKind> {
@@ -224,7 +214,7 @@ TEST_P(SoundAtTheSink, WithBothCoresBusyTheToneAndARetunePlayWithoutUnderruns) {
   std::vector<std::int16_t> rec;
   std::size_t mark = 0;
   {
-    BothCoresBusy hog;
+    BusyCores hog;
     service.PlaySound(&first, kLoopFlags);
     std::this_thread::sleep_for(2s);
     mark = sink->Frames();
@@ -275,14 +265,8 @@ TEST_P(SoundAtTheSink, SoundComesBackAfterTheServerRestarts) {
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(server.Start());
   const long underrunsBefore = service.Underruns();
-  SinkRecorder fresh;
-  ASSERT_TRUE(fresh.WaitForFrames(1, 5s));
-  const auto rec = RecordFor(fresh, 3000ms);
-  const auto loop = FramesOf(image);
   // The last half second, well after the service has found the server again.
-  const long start = FindRepeatedLoop(rec, loop, 20, static_cast<long>(rec.size() / 2) - 22050);
-  ASSERT_GE(start, 0) << "no tone within 2.5 s of the server's return";
-  EXPECT_TRUE(LoopsToEnd(rec, loop, start));
+  ASSERT_TRUE(LastHalfSecondLoops(image, 3000ms)) << "within 2.5 s of the server's return";
   EXPECT_EQ(service.Underruns(), underrunsBefore) << "the new stream ran dry";
 }
 
@@ -411,13 +395,7 @@ TEST(PulseSoundServiceHungServer, NeverBlocksAndSoundsOnceARealServerAnswers) {
   std::this_thread::sleep_for(500ms);
   mute.Close();
   ASSERT_TRUE(server.Start());
-  SinkRecorder recorder;
-  ASSERT_TRUE(recorder.WaitForFrames(1, 5s));
-  const auto rec = RecordFor(recorder, 3500ms);
-  const auto loop = FramesOf(image);
-  const long start = FindRepeatedLoop(rec, loop, 20, static_cast<long>(rec.size() / 2) - 22050);
-  ASSERT_GE(start, 0) << "the tone never came once the server answered";
-  EXPECT_TRUE(LoopsToEnd(rec, loop, start));
+  EXPECT_TRUE(LastHalfSecondLoops(image, 3500ms)) << "once the server answered";
 }
 
 }  // namespace

@@ -19,8 +19,11 @@
 #include "platform/sound/pulse_library.h"
 #include "platform/sound/pulse_sound_service.h"
 #include "tests/support/loop_match.h"
+#include "tests/support/own_threads.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/sink_recorder.h"
 #include "tests/support/skipping.h"
+#include "tests/support/tone_frames.h"
 
 namespace {
 
@@ -202,18 +205,7 @@ int OpenFds() {
   return n;
 }
 
-bool AudioThreadRuns() {
-  bool found = false;
-  DIR* dir = opendir("/proc/self/task");
-  while (dirent* e = readdir(dir)) {
-    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    found = found || name == "tonmesh-audio";
-  }
-  closedir(dir);
-  return found;
-}
+bool AudioThreadRuns() { return !ThreadsNamed("tonmesh-audio").empty(); }
 
 // The thread names itself once it runs, a moment after it is started.
 bool AudioThreadAppears() {
@@ -285,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 // After the last step has failed, with everything else made and released,
 // the next tone reaches a real server's sink.
 TEST_F(CountedStart, AToneSoundsOnceAFailedStartIsTriedAgain) {
-  if (const std::string missing = MissingPrograms({"pulseaudio", "parec"}); !missing.empty()) GTEST_SKIP() << missing;
+  if (const std::string missing = MissingPrograms({"pulseaudio"}); !missing.empty()) GTEST_SKIP() << missing;
   SoundServer server;
   ASSERT_TRUE(server.Start());
   SinkRecorder sink;

@@ -11,25 +11,7 @@
 #include "engine/tone.h"
 #include "engine/wave_image.h"
 #include "tests/fuzz/wave_checks.h"
-
-namespace {
-
-// Counts the calls; the audio side is not what is fuzzed here.
-class CountingSoundService : public SoundService {
- public:
-  std::int32_t PlaySound(const void* sound, std::uint32_t flags) noexcept override {
-    ++calls;
-    lastSound = sound;
-    lastFlags = flags;
-    return answer;
-  }
-  int calls = 0;
-  const void* lastSound = nullptr;
-  std::uint32_t lastFlags = 0;
-  std::int32_t answer = 1;
-};
-
-}  // namespace
+#include "tests/support/recording_sound_service.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Input: firstHz (8 bytes), secondHz (8 bytes), options, the byte WaveImage
@@ -45,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool serviceThere = (input[16] & 2) == 0;
   std::memcpy(&answer, input + 18, 4);
 
-  static CountingSoundService service;
-  service = CountingSoundService();
+  // The audio side is not what is fuzzed here: the calls are recorded.
+  static RecordingSoundService service;
+  service = RecordingSoundService();
   service.answer = answer;
   UseSoundService(serviceThere ? &service : nullptr);
 
@@ -58,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!(firstHz > 0) || !std::isfinite(firstHz)) {
     FUZZ_CHECK(result == 0, "PlayTone(%.17g) gave %d", firstHz, result);
-    FUZZ_CHECK(service.calls == 0, "PlayTone(%.17g) called the service %d times", firstHz, service.calls);
+    FUZZ_CHECK(service.calls.empty(), "PlayTone(%.17g) called the service %zu times", firstHz, service.calls.size());
     FUZZ_CHECK(std::memcmp(&WaveImage, &before, sizeof WaveImage) == 0, "PlayTone(%.17g) changed WaveImage",
                firstHz);
     return 0;
@@ -73,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckBuiltImage(WaveImage, before, firstHz, builtSecond);
 
   if (serviceThere) {
-    FUZZ_CHECK(service.calls == 1, "%d calls", service.calls);
-    FUZZ_CHECK(service.lastSound == &WaveImage, "the service got another image");
-    FUZZ_CHECK(service.lastFlags == (SND_ASYNC | SND_LOOP | SND_MEMORY), "flags %u", service.lastFlags);
+    FUZZ_CHECK(service.calls.size() == 1, "%zu calls", service.calls.size());
+    FUZZ_CHECK(service.calls[0].sound == &WaveImage, "the service got another image");
+    FUZZ_CHECK(service.calls[0].flags == (SND_ASYNC | SND_LOOP | SND_MEMORY), "flags %u", service.calls[0].flags);
     FUZZ_CHECK(result == answer, "PlayTone gave %d, the service answered %d", result, answer);
   } else {
     FUZZ_CHECK(result == 0, "PlayTone without a service gave %d", result);

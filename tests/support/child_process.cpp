@@ -1,64 +1,179 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
 
-pid_t LaunchProcess(const std::vector<std::string>& argv, int stdoutFd) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    const int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, STDIN_FILENO);
-    dup2(stdoutFd >= 0 ? stdoutFd : devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+extern char** environ;
+
+namespace {
+
+// Everything the child needs is made before the fork: a process with other
+// threads may do little more than dup2 and exec between fork and exec.
+class Spawn {
+ public:
+  Spawn(const std::vector<std::string>& argv, const Launch& how) : argv_(argv) {
+    for (char** e = environ; *e != nullptr; ++e) env_.emplace_back(*e);
+    for (const auto& [name, value] : how.environment) {
+      std::erase_if(env_, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+      if (value) env_.push_back(name + "=" + *value);
+    }
+    devnull_ = open("/dev/null", O_RDWR | O_CLOEXEC);
+    out_ = Target(how.out, outPipe_);
+    err_ = how.err.kind == Stream::IntoStdout ? out_ : Target(how.err, errPipe_);
+  }
+  ~Spawn() {
+    for (int fd : {devnull_, outPipe_[0], outPipe_[1], errPipe_[0], errPipe_[1], file_[0], file_[1]})
+      if (fd >= 0) close(fd);
+  }
+  Spawn(const Spawn&) = delete;
+  Spawn& operator=(const Spawn&) = delete;
+
+  pid_t Start() {
+    std::vector<char*> args, env;
+    for (auto& a : argv_) args.push_back(a.data());
+    for (auto& e : env_) env.push_back(e.data());
     args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    env.push_back(nullptr);
+    if (args.size() < 2 || devnull_ < 0 || out_ < 0 || err_ < 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(devnull_, STDIN_FILENO);
+      dup2(out_, STDOUT_FILENO);
+      dup2(err_, STDERR_FILENO);
+      execvpe(args[0], args.data(), env.data());
+      _exit(127);
+    }
+    // The parent keeps only the reading ends.
+    for (int* fd : {&outPipe_[1], &errPipe_[1]}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+    return pid;
   }
-  return pid;
+
+  // The reading ends of the captured streams, -1 where not captured; the
+  // caller closes them.
+  int TakeOut() { return std::exchange(outPipe_[0], -1); }
+  int TakeErr() { return std::exchange(errPipe_[0], -1); }
+
+ private:
+  int Target(const Stream& stream, int (&pipeFds)[2]) {
+    switch (stream.kind) {
+      case Stream::Capture:
+        return pipe2(pipeFds, O_CLOEXEC) == 0 ? pipeFds[1] : -1;
+      case Stream::ToFile: {
+        int& slot = file_[0] < 0 ? file_[0] : file_[1];
+        slot = open(stream.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        return slot;
+      }
+      case Stream::Discard:
+      case Stream::IntoStdout:
+        break;
+    }
+    return devnull_;
+  }
+
+  std::vector<std::string> argv_, env_;
+  int devnull_ = -1;
+  int outPipe_[2] = {-1, -1}, errPipe_[2] = {-1, -1}, file_[2] = {-1, -1};
+  int out_ = -1, err_ = -1;
+};
+
+int StatusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return kNotEnded;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) : pid_(LaunchProcess(argv, -1)) {}
-
-ChildProcess::~ChildProcess() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  if (!WaitForExit(std::chrono::seconds(3))) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+// Waits for the program to end until the deadline; SIGKILL when `killLate`
+// and it has not. Gives how it ended, or nothing while it still runs.
+std::optional<int> WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, bool killLate,
+                             long* peakKb = nullptr) {
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, WNOHANG, &usage) != pid) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (!killLate) return std::nullopt;
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (peakKb != nullptr) *peakKb = usage.ru_maxrss;
+  return status == -1 ? kNotEnded : StatusOf(status);
 }
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Launch& how) {
+  Launch unread = how;
+  for (Stream* s : {&unread.out, &unread.err})
+    if (s->kind == Stream::Capture) *s = Stream::Discarded();
+  pid_ = Spawn(argv, unread).Start();
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), status_(other.status_), peakKb_(other.peakKb_) {}
+
+ChildProcess::~ChildProcess() { Stop(); }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
-  if (pid_ <= 0) return std::nullopt;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  return Wait(timeout, false);
 }
 
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout, bool killLate) {
+  if (pid_ <= 0) return std::nullopt;
+  const std::optional<int> status = WaitUntil(pid_, std::chrono::steady_clock::now() + timeout, killLate, &peakKb_);
+  if (!status) return std::nullopt;
+  status_ = *status;
+  pid_ = -1;
+  return status_;
+}
+
+int ChildProcess::Stop(int signal, std::chrono::milliseconds grace) {
+  if (pid_ <= 0) return status_;
+  kill(pid_, signal);
+  Wait(grace, true);
+  return status_;
+}
+
+Outcome RunProgram(const std::vector<std::string>& argv, Launch how, std::chrono::milliseconds timeout) {
+  Outcome outcome;
+  Spawn spawn(argv, how);
+  const pid_t pid = spawn.Start();
+  pollfd fds[2] = {{spawn.TakeOut(), POLLIN, 0}, {spawn.TakeErr(), POLLIN, 0}};
+  std::string* into[2] = {&outcome.out, &outcome.err};
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (pid > 0 && (fds[0].fd >= 0 || fds[1].fd >= 0) && std::chrono::steady_clock::now() <= deadline) {
+    if (poll(fds, 2, 200) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        into[i]->append(buf, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;  // poll passes over a negative descriptor
+      }
+    }
+  }
+  for (const pollfd& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  if (pid > 0) outcome.status = *WaitUntil(pid, deadline, true);
+  return outcome;
+}
+
+int RunCommand(const std::vector<std::string>& argv) { return RunProgram(argv, {}).status; }
+
 std::string CommandOutput(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = LaunchProcess(argv, fds[1]);
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+  Outcome o = RunProgram(argv);
+  return o.status == 0 ? o.out : std::string();
 }

@@ -1,30 +1,83 @@
 #pragma once
-// Programs a test starts and stops by PID.
+// The one way tests, benchmarks and their helpers start programs: a program
+// kept running and stopped by its PID, or one run to its end with what it
+// printed. Input is always /dev/null.
 #include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+// Variables set for the program (nullopt removes one); the rest of the
+// environment is the caller's.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Where a stream of the program goes.
+struct Stream {
+  enum Kind { Discard, Capture, IntoStdout, ToFile } kind = Discard;
+  std::string file;  // ToFile: created or truncated
+
+  static Stream Discarded() { return {}; }
+  static Stream Captured() { return {Capture, {}}; }
+  static Stream WithStdout() { return {IntoStdout, {}}; }  // stderr only
+  static Stream File(std::string path) { return {ToFile, std::move(path)}; }
+};
+
+struct Launch {
+  EnvironmentChanges environment;
+  Stream out = Stream::Discarded();
+  Stream err = Stream::Discarded();
+};
+
+// The status a program ended with: its exit status, 128 + the signal that
+// ended it, or -1 when it could not be started or did not end in time.
+constexpr int kNotEnded = -1;
 
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::vector<std::string>& argv);
-  ~ChildProcess();  // SIGTERM, then SIGKILL if it lingers
+  // A Captured stream is discarded here: nothing reads it while it runs.
+  explicit ChildProcess(const std::vector<std::string>& argv, const Launch& how = {});
+  ~ChildProcess();  // Stop()
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&&) = delete;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t Pid() const { return pid_; }
   // The exit status once it has ended by itself within the timeout.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+  // Sends `signal`, then SIGKILL if it lingers past `grace`; gives how it
+  // ended. Nothing happens to a program that has already been waited for.
+  int Stop(int signal = SIGTERM, std::chrono::milliseconds grace = std::chrono::seconds(3));
+  // The most memory it held resident, in KiB, once it has ended.
+  long PeakResidentKb() const { return peakKb_; }
 
  private:
+  std::optional<int> Wait(std::chrono::milliseconds timeout, bool killLate);
+
   pid_t pid_ = -1;
+  int status_ = kNotEnded;
+  long peakKb_ = 0;
 };
 
-// Starts a program with no input, its errors discarded and its output on
-// stdoutFd (discarded when -1); gives its PID.
-pid_t LaunchProcess(const std::vector<std::string>& argv, int stdoutFd);
+// What a program run to its end printed and how it ended.
+struct Outcome {
+  int status = kNotEnded;
+  std::string out;  // when its stdout was Captured
+  std::string err;  // when its stderr was Captured
+};
+
+// Runs a program to its end, stopping it with SIGKILL if it is still running
+// after `timeout`. By default stdout is captured and stderr discarded.
+Outcome RunProgram(const std::vector<std::string>& argv,
+                   Launch how = {{}, Stream::Captured(), Stream::Discarded()},
+                   std::chrono::milliseconds timeout = std::chrono::minutes(5));
+
+// Runs a command, its output discarded, and gives how it ended.
+int RunCommand(const std::vector<std::string>& argv);
 
 // Runs a command to its end and gives what it printed (empty when it failed).
 std::string CommandOutput(const std::vector<std::string>& argv);

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-struct ToolResult {
-  int status = -1;
-  std::string output;  // stdout and stderr together, unless stdout went to a file
-};
+#include "tests/support/child_process.h"
 
-// Runs a program to its end with no input.
-ToolResult RunTool(const std::vector<std::string>& argv, const std::string& stdoutFile = "");
+// Runs a tool to its end: in `out` what it printed, stdout and stderr
+// together, or only stderr when stdout goes to a file.
+Outcome RunTool(const std::vector<std::string>& argv, const std::string& stdoutFile = "");
 
 class DebianPackage {
  public:
@@ -21,7 +19,7 @@ class DebianPackage {
   DebianPackage& operator=(const DebianPackage&) = delete;
 
   // What cpack said, and the .deb it made (empty when it made none).
-  const ToolResult& Made() const { return made_; }
+  const Outcome& Made() const { return made_; }
   const std::filesystem::path& Deb() const { return deb_; }
 
   // A control field, without its final newline.
@@ -32,5 +30,5 @@ class DebianPackage {
  private:
   std::filesystem::path folder_;
   std::filesystem::path deb_;
-  ToolResult made_;
+  Outcome made_;
 };

@@ -1,8 +1,6 @@
 #include "tests/support/desktop.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -20,9 +18,14 @@ Desktop::Desktop() {
     problem_ = "no pipe for Xvfb";
     return;
   }
-  xvfb_ = LaunchProcess({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, fds[1]);
+  // Its stdout is the pipe's writing end, reopened through /dev/fd.
+  xvfb_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+      Launch{{}, Stream::File("/dev/fd/" + std::to_string(fds[1])), Stream::Discarded()});
   close(fds[1]);
-  // It writes the number once it accepts connections.
+  // It writes the number once it accepts connections. -noreset: by default
+  // the server resets when its last client leaves and refuses whoever
+  // connects meanwhile.
   pollfd ready{fds[0], POLLIN, 0};
   char number[16] = {};
   if (poll(&ready, 1, 10000) == 1 && read(fds[0], number, sizeof number - 1) > 0 && std::isdigit(number[0])) {
@@ -46,8 +49,5 @@ Desktop::Desktop() {
 
 Desktop::~Desktop() {
   windowManager_.reset();
-  if (xvfb_ > 0) {
-    kill(xvfb_, SIGTERM);
-    waitpid(xvfb_, nullptr, 0);
-  }
+  xvfb_.reset();
 }

@@ -1,8 +1,6 @@
 #pragma once
 // A private desktop for the real program: Xvfb with openbox, DISPLAY pointing
 // at it while it lives.
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 
@@ -24,7 +22,7 @@ class Desktop {
   const std::string& Name() const { return name_; }  // ":N"
 
  private:
-  pid_t xvfb_ = -1;
+  std::unique_ptr<ChildProcess> xvfb_;
   std::unique_ptr<ChildProcess> windowManager_;
   std::string name_;
   std::string problem_;

@@ -1,24 +1,6 @@
 #include "tests/support/loop_match.h"
 
-#include "engine/sine_wave.h"
-
-std::vector<std::int16_t> FramesOf(const WaveRecord& image) {
-  std::vector<std::int16_t> out;
-  const int frames = image.DataSize.Get() / 4;
-  for (int i = 0; i < frames; ++i) {
-    out.push_back(image.Frames[i].LeftSample.Get());
-    out.push_back(image.Frames[i].RightSample.Get());
-  }
-  return out;
-}
-
-WaveRecord ToneImage(double hz) {
-  WaveRecord image{};
-  BuildSineWave(image, hz, hz);
-  return image;
-}
-
-std::vector<std::int16_t> ToneFrames(double hz) { return FramesOf(ToneImage(hz)); }
+#include <algorithm>
 
 namespace {
 // Whether the `count` frames from `frame` play `loop` from `phase` on.
@@ -40,7 +22,7 @@ long FindRepeatedLoop(const std::vector<std::int16_t>& recording, const std::vec
                       long repeats, long fromFrame) {
   const long n = static_cast<long>(loop.size() / 2);
   const long total = static_cast<long>(recording.size() / 2);
-  for (long f = fromFrame; f + n * repeats <= total; ++f)
+  for (long f = std::max(0L, fromFrame); f + n * repeats <= total; ++f)
     if (Matches(recording, loop, f, n * repeats)) return f;
   return -1;
 }
@@ -57,9 +39,10 @@ long LoopDepartsAfter(const std::vector<std::int16_t>& recording, const std::vec
   return f;
 }
 
-long LoopHoldsFrom(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long start) {
+long LoopHoldsFrom(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long start,
+                   long notBefore) {
   const long n = static_cast<long>(loop.size() / 2);
   long f = start;
-  while (f > 0 && Continues(recording, loop, f - 1, 1, ((f - 1 - start) % n + n) % n)) --f;
+  while (f > std::max(0L, notBefore) && Continues(recording, loop, f - 1, 1, ((f - 1 - start) % n + n) % n)) --f;
   return f;
 }

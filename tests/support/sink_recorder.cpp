@@ -1,0 +1,164 @@
+#include "tests/support/sink_recorder.h"
+
+#include <pulse/pulseaudio.h>
+#include <time.h>
+
+#include <mutex>
+#include <thread>
+
+#include "engine/wave_image.h"
+
+namespace {
+double WallSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);  // the clock of the server's timing reports
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+}  // namespace
+
+// A libpulse client of its own on a thread of its own, so that recording
+// never waits on the code under test.
+struct SinkRecorder::Stream {
+  Stream(int latencyMsec, bool timingReports) : latencyMsec(latencyMsec), timingReports(timingReports) {
+    loop = pa_threaded_mainloop_new();
+    api = pa_threaded_mainloop_get_api(loop);
+    context = pa_context_new(api, "sink recorder");
+    pa_context_set_state_callback(context, OnContextState, this);
+    // The server named by PULSE_SERVER, never one started on demand.
+    pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    pa_threaded_mainloop_start(loop);
+  }
+
+  void Stop() {
+    if (loop == nullptr) return;
+    pa_threaded_mainloop_lock(loop);
+    if (timer != nullptr) api->time_free(timer);
+    if (stream != nullptr) {
+      pa_stream_disconnect(stream);
+      pa_stream_unref(stream);
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_threaded_mainloop_unlock(loop);
+    pa_threaded_mainloop_stop(loop);
+    pa_threaded_mainloop_free(loop);
+    loop = nullptr;
+  }
+
+  static void OnContextState(pa_context* c, void* self) {
+    auto* s = static_cast<Stream*>(self);
+    if (pa_context_get_state(c) != PA_CONTEXT_READY || s->stream != nullptr) return;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, kFramesPerSecond, kChannels};
+    s->stream = pa_stream_new(c, "sink recorder", &spec, nullptr);
+    pa_stream_set_read_callback(s->stream, OnRead, s);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(s->latencyMsec) * 1000, &spec));
+    pa_stream_connect_record(s->stream, "tone.monitor", &attr, PA_STREAM_ADJUST_LATENCY);
+    if (s->timingReports) {
+      s->timer = s->api->time_new(s->api, nullptr, OnTimer, s);
+      s->RestartTimer();
+    }
+  }
+
+  static void OnRead(pa_stream* p, std::size_t, void* self) {
+    auto* s = static_cast<Stream*>(self);
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    while (pa_stream_readable_size(p) > 0 && pa_stream_peek(p, &data, &bytes) == 0 && bytes > 0) {
+      std::lock_guard lock(s->mutex);
+      if (data == nullptr) {
+        ++s->holes;
+        s->samples.insert(s->samples.end(), bytes / 2, 0);
+      } else {
+        const auto* first = static_cast<const std::int16_t*>(data);
+        s->samples.insert(s->samples.end(), first, first + bytes / 2);
+      }
+      s->arrivals.push_back({s->samples.size() / kChannels, std::chrono::steady_clock::now(), WallSeconds()});
+      pa_stream_drop(p);
+    }
+  }
+
+  void RestartTimer() {
+    timeval at{};
+    pa_timeval_add(pa_gettimeofday(&at), 20000);
+    api->time_restart(timer, &at);
+  }
+
+  static void OnTimer(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+    auto* s = static_cast<Stream*>(self);
+    if (pa_stream_get_state(s->stream) == PA_STREAM_READY) {
+      pa_operation* op = pa_stream_update_timing_info(s->stream, OnTiming, s);
+      if (op != nullptr) pa_operation_unref(op);
+    }
+    s->RestartTimer();
+  }
+
+  // The stream time playing at the sink when the server wrote the report:
+  // the monitor's queue position, less what the sink has rendered ahead.
+  static void OnTiming(pa_stream* p, int success, void* self) {
+    auto* s = static_cast<Stream*>(self);
+    const pa_timing_info* t = pa_stream_get_timing_info(p);
+    if (!success || t == nullptr || t->write_index_corrupt) return;
+    const double playing = static_cast<double>(t->write_index) / kBytesPerFrame / kFramesPerSecond +
+                           (static_cast<double>(t->source_usec) - static_cast<double>(t->sink_usec)) / 1e6;
+    const double at = static_cast<double>(t->timestamp.tv_sec) + static_cast<double>(t->timestamp.tv_usec) / 1e6;
+    std::lock_guard lock(s->mutex);
+    s->origins.push_back({at, at - playing});
+  }
+
+  const int latencyMsec;
+  const bool timingReports;
+  pa_threaded_mainloop* loop = nullptr;
+  pa_mainloop_api* api = nullptr;
+  pa_context* context = nullptr;
+  pa_stream* stream = nullptr;
+  pa_time_event* timer = nullptr;
+
+  std::mutex mutex;
+  std::vector<std::int16_t> samples;
+  std::vector<Arrival> arrivals;
+  std::vector<Origin> origins;
+  long holes = 0;
+};
+
+SinkRecorder::SinkRecorder(int latencyMsec, bool timingReports)
+    : stream_(std::make_unique<Stream>(latencyMsec, timingReports)) {}
+
+SinkRecorder::~SinkRecorder() { Stop(); }
+
+void SinkRecorder::Stop() { stream_->Stop(); }
+
+std::size_t SinkRecorder::Frames() {
+  std::lock_guard lock(stream_->mutex);
+  return stream_->samples.size() / kChannels;
+}
+
+std::vector<std::int16_t> SinkRecorder::Samples() {
+  std::lock_guard lock(stream_->mutex);
+  return stream_->samples;
+}
+
+long SinkRecorder::Holes() {
+  std::lock_guard lock(stream_->mutex);
+  return stream_->holes;
+}
+
+std::vector<SinkRecorder::Arrival> SinkRecorder::Arrivals() {
+  std::lock_guard lock(stream_->mutex);
+  return stream_->arrivals;
+}
+
+std::vector<SinkRecorder::Origin> SinkRecorder::Origins() {
+  std::lock_guard lock(stream_->mutex);
+  return stream_->origins;
+}
+
+bool SinkRecorder::WaitForFrames(std::size_t frames, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Frames() >= frames) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}

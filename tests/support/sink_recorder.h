@@ -1,0 +1,51 @@
+#pragma once
+// A recording of what the private sound server's sink plays: a record stream
+// on its monitor, "tone.monitor", collecting the program's format
+// (engine/wave_image.h) as interleaved samples from the moment it is created. A short latency pulls the sink to
+// small blocks; a long one leaves it rendering far ahead.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class SinkRecorder {
+ public:
+  // With timing reports asked for, the server is asked every 20 ms when the
+  // sink played what (see Origins).
+  explicit SinkRecorder(int latencyMsec = 10, bool timingReports = false);
+  ~SinkRecorder();
+  SinkRecorder(const SinkRecorder&) = delete;
+  SinkRecorder& operator=(const SinkRecorder&) = delete;
+
+  // Ends the recording; what it holds stays.
+  void Stop();
+
+  bool WaitForFrames(std::size_t frames, std::chrono::milliseconds timeout);
+  std::vector<std::int16_t> Samples();
+  std::size_t Frames();
+  // Stretches the server marked as lost, recorded as silence so that frame
+  // positions keep their time.
+  long Holes();
+
+  // When each chunk arrived and how many frames had arrived with it; the
+  // wall clock is the one the server's timing reports use.
+  struct Arrival {
+    std::size_t frames;
+    std::chrono::steady_clock::time_point at;
+    double wallSeconds;
+  };
+  std::vector<Arrival> Arrivals();
+
+  // From each timing report: the wall-clock time the server wrote it, and the
+  // wall-clock time at which frame 0 of the recording played at the sink.
+  struct Origin {
+    double at;
+    double frameZero;
+  };
+  std::vector<Origin> Origins();
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> stream_;
+};

@@ -1,0 +1,21 @@
+#include "tests/support/tone_frames.h"
+
+#include "engine/sine_wave.h"
+
+std::vector<std::int16_t> FramesOf(const WaveRecord& image) {
+  std::vector<std::int16_t> out;
+  const int frames = image.DataSize.Get() / kBytesPerFrame;
+  for (int i = 0; i < frames; ++i) {
+    out.push_back(image.Frames[i].LeftSample.Get());
+    out.push_back(image.Frames[i].RightSample.Get());
+  }
+  return out;
+}
+
+WaveRecord ToneImage(double hz) {
+  WaveRecord image{};
+  BuildSineWave(image, hz, hz);
+  return image;
+}
+
+std::vector<std::int16_t> ToneFrames(double hz) { return FramesOf(ToneImage(hz)); }

@@ -1,0 +1,14 @@
+#pragma once
+// The tone as the engine builds it, in the form a recording is compared with.
+#include <cstdint>
+#include <vector>
+
+#include "engine/wave_image.h"
+
+// The frames of a WAV image as interleaved left/right samples.
+std::vector<std::int16_t> FramesOf(const WaveRecord& image);
+
+// The engine's image of one period of `hz` on both channels.
+WaveRecord ToneImage(double hz);
+// The frames of ToneImage(hz), as FramesOf gives them.
+std::vector<std::int16_t> ToneFrames(double hz);
