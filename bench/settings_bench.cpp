@@ -11,7 +11,6 @@
 // the end. The page cache is warm: the figures are the store's own work.
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,10 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/system/settings_store.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -36,30 +37,17 @@ struct Run {
   long peakKiB;
 };
 
-// Runs `argv` as a fresh process, its output to /dev/null.
+// Runs `argv` as a fresh process, its output discarded.
 Run Measure(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+  ChildProcess child(argv);
+  const std::optional<int> status = child.WaitForExit(std::chrono::minutes(5));
   const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (status != std::optional<int>(0)) {
     std::fprintf(stderr, "settings_bench: %s failed\n", argv[0].c_str());
     std::exit(1);
   }
-  const double cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-  return {wall, cpu, usage.ru_maxrss};
+  return {wall, child.Used().cpuMs, child.Used().peakKb};
 }
 
 double Median(std::vector<double> values) {

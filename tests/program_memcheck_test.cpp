@@ -23,7 +23,9 @@
 #include "tests/support/desktop.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/sink_recorder.h"
 #include "tests/support/skipping.h"
+#include "tests/support/tone_frames.h"
 
 namespace {
 

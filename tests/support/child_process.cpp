@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 extern char** environ;
@@ -91,22 +93,34 @@ int StatusOf(int waitStatus) {
 }
 
 // Waits for the program to end until the deadline; SIGKILL when `killLate`
-// and it has not. Gives how it ended, or nothing while it still runs.
+// and it has not. Gives how it ended, or nothing while it still runs. The
+// wait wakes the moment the program ends (a pidfd), so the bench can time
+// programs that take a millisecond.
 std::optional<int> WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, bool killLate,
-                             long* peakKb = nullptr) {
+                             ChildProcess::Usage* used = nullptr) {
   int status = 0;
   rusage usage{};
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   while (wait4(pid, &status, WNOHANG, &usage) != pid) {
-    if (std::chrono::steady_clock::now() >= deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      if (ended >= 0) close(ended);
       if (!killLate) return std::nullopt;
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       status = -1;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pollfd fd{ended, POLLIN, 0};
+    if (ended < 0 || poll(&fd, 1, static_cast<int>(std::min<long>(left.count() + 1, 1000))) < 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (peakKb != nullptr) *peakKb = usage.ru_maxrss;
+  if (ended >= 0 && status != -1) close(ended);
+  if (used != nullptr) {
+    used->peakKb = usage.ru_maxrss;
+    used->cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  }
   return status == -1 ? kNotEnded : StatusOf(status);
 }
 
@@ -120,7 +134,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Launch& h
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), status_(other.status_), peakKb_(other.peakKb_) {}
+    : pid_(std::exchange(other.pid_, -1)), status_(other.status_), used_(other.used_) {}
 
 ChildProcess::~ChildProcess() { Stop(); }
 
@@ -130,7 +144,7 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
 
 std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout, bool killLate) {
   if (pid_ <= 0) return std::nullopt;
-  const std::optional<int> status = WaitUntil(pid_, std::chrono::steady_clock::now() + timeout, killLate, &peakKb_);
+  const std::optional<int> status = WaitUntil(pid_, std::chrono::steady_clock::now() + timeout, killLate, &used_);
   if (!status) return std::nullopt;
   status_ = *status;
   pid_ = -1;

@@ -52,15 +52,21 @@ class ChildProcess {
   // Sends `signal`, then SIGKILL if it lingers past `grace`; gives how it
   // ended. Nothing happens to a program that has already been waited for.
   int Stop(int signal = SIGTERM, std::chrono::milliseconds grace = std::chrono::seconds(3));
-  // The most memory it held resident, in KiB, once it has ended.
-  long PeakResidentKb() const { return peakKb_; }
+  // What it used, once it has ended: the most memory it held resident, in
+  // KiB, and the CPU time of all its threads, in ms.
+  struct Usage {
+    long peakKb = 0;
+    double cpuMs = 0;
+  };
+  long PeakResidentKb() const { return used_.peakKb; }
+  const Usage& Used() const { return used_; }
 
  private:
   std::optional<int> Wait(std::chrono::milliseconds timeout, bool killLate);
 
   pid_t pid_ = -1;
   int status_ = kNotEnded;
-  long peakKb_ = 0;
+  Usage used_;
 };
 
 // What a program run to its end printed and how it ended.
