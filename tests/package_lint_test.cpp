@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/debian_package.h"
+#include "tests/support/package_suite.h"
 #include "tests/support/skipping.h"
 
 namespace {
@@ -21,22 +22,10 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
   return lines;
 }
 
-class PackageLintTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (MissingPrograms(kTools).empty()) package = std::make_unique<DebianPackage>(CPACK_COMMAND, CPACK_CONFIG);
-  }
-  static void TearDownTestSuite() { package.reset(); }
-
-  void SetUp() override {
-    if (const std::string missing = MissingPrograms(kTools); !missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(package->Made().status, 0) << package->Made().out;
-    ASSERT_FALSE(package->Deb().empty()) << "cpack made no .deb:\n" << package->Made().out;
-  }
-
+class PackageLintTest : public PackageSuite<PackageLintTest> {
+ public:
   static inline const std::vector<std::string> kTools = {"dpkg-deb", "dpkg-shlibdeps", "hardening-check", "lintian",
                                                          "readelf"};
-  static inline std::unique_ptr<DebianPackage> package;
 };
 
 // The linker marks a program as fit for control-flow enforcement (IBT and

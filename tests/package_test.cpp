@@ -12,6 +12,7 @@
 
 #include "startup/prog_ver.h"
 #include "tests/support/debian_package.h"
+#include "tests/support/package_suite.h"
 #include "tests/support/skipping.h"
 
 namespace {
@@ -25,26 +26,13 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
-// One package made once for all the tests here.
-class PackageTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (MissingPrograms(kTools).empty()) package = std::make_unique<DebianPackage>(CPACK_COMMAND, CPACK_CONFIG);
-  }
-  static void TearDownTestSuite() { package.reset(); }
-
-  void SetUp() override {
-    if (const std::string missing = MissingPrograms(kTools); !missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(package->Made().status, 0) << package->Made().out;
-    ASSERT_FALSE(package->Deb().empty()) << "cpack made no .deb:\n" << package->Made().out;
-  }
-
+class PackageTest : public PackageSuite<PackageTest> {
+ public:
   static std::string Field(const std::string& name) { return package->Field(name); }
   static fs::path Installed(const std::string& path) { return package->Installed(path); }
 
   static inline const std::vector<std::string> kTools = {"dpkg-deb", "dpkg-shlibdeps", "desktop-file-validate",
                                                          "appstreamcli", "man"};
-  static inline std::unique_ptr<DebianPackage> package;
 };
 
 TEST_F(PackageTest, HoldsTheProgramItsDesktopFilesManualCopyrightAndChangelog) {

@@ -18,7 +18,7 @@
 #include "startup/prog_ver.h"
 #include "tests/support/child_process.h"
 #include "tests/support/deadline.h"
-#include "tests/support/desktop.h"
+#include "tests/support/program_session.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sink_recorder.h"
@@ -35,20 +35,9 @@ bool EndsSilent(const std::vector<std::int16_t>& rec, std::size_t frames) {
   return std::all_of(rec.end() - static_cast<long>(2 * frames), rec.end(), [](std::int16_t v) { return v == 0; });
 }
 
-class ProgramTest : public testing::Test {
+class ProgramTest : public ProgramSession {
  protected:
-  void SetUp() override {
-    const std::string missing = MissingPrograms(
-        {"Xvfb", "openbox", "xdotool", "xdpyinfo", "xwininfo", "xprop", "import", "pulseaudio"});
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_TRUE(sound.Start());
-    setenv("XDG_CONFIG_HOME", (sound.Folder() + "/config").c_str(), 1);
-    std::filesystem::create_directories(sound.Folder() + "/config");
-    desktop = std::make_unique<Desktop>();
-    ASSERT_EQ(desktop->Problem(), "");
-    recorder = std::make_unique<SinkRecorder>();
-    ASSERT_TRUE(recorder->WaitForFrames(1, 5s));
-  }
+  ProgramTest() : ProgramSession({"xdotool", "xwininfo", "import"}) {}
 
   // Starts the program and waits until its window is shown, framed and active.
   std::string StartProgram(const std::vector<std::string>& args) {
@@ -125,7 +114,7 @@ class ProgramTest : public testing::Test {
   }
 
   void WriteSettings(int top, int left) {
-    std::ofstream(sound.Folder() + "/config/Quarvel.ini")
+    std::ofstream(ConfigFolder() + "/Quarvel.ini")
         << "[Tonmesh]\nWinTop=" << top << "\nWinLeft=" << left << "\nFrequency=440\n";
   }
 
@@ -138,7 +127,7 @@ class ProgramTest : public testing::Test {
   }
 
   std::string SettingsFile() {
-    std::ifstream in(sound.Folder() + "/config/Quarvel.ini");
+    std::ifstream in(ConfigFolder() + "/Quarvel.ini");
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -159,10 +148,7 @@ class ProgramTest : public testing::Test {
     return testing::AssertionSuccess();
   }
 
-  PulseServer sound;
-  std::unique_ptr<Desktop> desktop;
   std::unique_ptr<ChildProcess> program;
-  std::unique_ptr<SinkRecorder> recorder;
 };
 
 TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
@@ -297,7 +283,7 @@ TEST_F(ProgramTest, EveryEndingFadesTheToneAndStoresTheFrequency) {
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
     hz += 7;
-    std::filesystem::remove(sound.Folder() + "/config/Quarvel.ini");
+    std::filesystem::remove(ConfigFolder() + "/Quarvel.ini");
     const std::string w = StartProgram({std::to_string(hz)});
     ASSERT_FALSE(w.empty()) << "no window appeared";
     ASSERT_TRUE(Sounds(hz)) << "the tone is not at the sink";

@@ -20,7 +20,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/deadline.h"
-#include "tests/support/desktop.h"
+#include "tests/support/program_session.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sink_recorder.h"
@@ -40,20 +40,9 @@ std::string FileText(const std::string& path) {
   return s.str();
 }
 
-class ProgramUnderMemcheck : public testing::Test {
+class ProgramUnderMemcheck : public ProgramSession {
  protected:
-  void SetUp() override {
-    const std::string missing = MissingPrograms(
-        {"valgrind", "Xvfb", "openbox", "xdotool", "xprop", "pulseaudio", "parec"});
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_TRUE(sound.Start());
-    setenv("XDG_CONFIG_HOME", (sound.Folder() + "/config").c_str(), 1);
-    std::filesystem::create_directories(sound.Folder() + "/config");
-    desktop = std::make_unique<Desktop>();
-    ASSERT_EQ(desktop->Problem(), "");
-    recorder = std::make_unique<SinkRecorder>();
-    ASSERT_TRUE(recorder->WaitForFrames(1, 5s));
-  }
+  ProgramUnderMemcheck() : ProgramSession({"valgrind", "xdotool"}) {}
 
   // Whether `hz` loops at the sink, sample for sample, from `fromFrame` on.
   bool Sounds(double hz, std::size_t fromFrame) {
@@ -71,9 +60,6 @@ class ProgramUnderMemcheck : public testing::Test {
     RunCommand({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
   }
 
-  PulseServer sound;
-  std::unique_ptr<Desktop> desktop;
-  std::unique_ptr<SinkRecorder> recorder;
 };
 
 TEST_F(ProgramUnderMemcheck, PlaysEditsStepsSwitchesOffAndClosesWithoutAnError) {
@@ -110,7 +96,7 @@ TEST_F(ProgramUnderMemcheck, PlaysEditsStepsSwitchesOffAndClosesWithoutAnError) 
   RunCommand({"xdotool", "key", "Escape"});
   const std::optional<int> status = program.WaitForExit(180s);
   EXPECT_EQ(status, std::optional<int>(0)) << "99 is memcheck's finding:\n" << FileText(log);
-  EXPECT_NE(FileText(sound.Folder() + "/config/Quarvel.ini").find("Frequency=540"), std::string::npos);
+  EXPECT_NE(FileText(ConfigFolder() + "/Quarvel.ini").find("Frequency=540"), std::string::npos);
 }
 
 }  // namespace

@@ -522,6 +522,24 @@ class SettingsStoreOnASmallFileSystem : public testing::Test {
     return out;
   }
 
+  // In the child, on the small file system at `mount`: saves the values and
+  // leaves in `out` what came of it for the parent to read: whether the
+  // store said it saved, the file afterwards, what it said on stderr and
+  // what the folder holds.
+  static void SaveAndLeaveTheOutcome(const std::string& mount, const std::string& out,
+                                     const std::vector<std::pair<std::string, std::string>>& values) {
+    setenv("XDG_CONFIG_HOME", mount.c_str(), 1);
+    for (const auto& [key, value] : values) SaveSetting(kApp, kSection, key, value);
+    bool flushed = false;
+    {
+      CapturedStderr err(out + "/stderr");
+      flushed = FlushSettings();
+    }
+    WriteFile(out + "/flushed", flushed ? "yes" : "no");
+    WriteFile(out + "/after", ReadFile(mount + "/Quarvel.ini"));
+    WriteFile(out + "/listing", Listing(mount));
+  }
+
   TempConfig config;
 };
 
@@ -550,18 +568,7 @@ TEST_F(SettingsStoreOnASmallFileSystem, AFullDiskKeepsTheOldFileOrWritesTheWhole
       WriteFile(mount + "/Quarvel.ini", old);
       if (ReadFile(mount + "/Quarvel.ini") != old) return "cannot write the old file";
       if (std::string why = LeaveFree(mount, free); !why.empty()) return why;
-      setenv("XDG_CONFIG_HOME", mount.c_str(), 1);
-      SaveSetting(kApp, kSection, "WinTop", "100");
-      SaveSetting(kApp, kSection, "WinLeft", "12,5");
-      SaveSetting(kApp, kSection, "Frequency", "440");
-      bool flushed = false;
-      {
-        CapturedStderr err(out + "/stderr");
-        flushed = FlushSettings();
-      }
-      WriteFile(out + "/flushed", flushed ? "yes" : "no");
-      WriteFile(out + "/after", ReadFile(mount + "/Quarvel.ini"));
-      WriteFile(out + "/listing", Listing(mount));
+      SaveAndLeaveTheOutcome(mount, out, {{"WinTop", "100"}, {"WinLeft", "12,5"}, {"Frequency", "440"}});
       return "";
     }, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
@@ -591,16 +598,7 @@ TEST_F(SettingsStoreOnASmallFileSystem, AReadOnlyFolderKeepsTheOldFileAndSaysWhy
     WriteFile(mount + "/Quarvel.ini", old);
     if (::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return std::string("cannot make the tmpfs read-only: ") + std::strerror(errno);
-    setenv("XDG_CONFIG_HOME", mount.c_str(), 1);
-    SaveSetting(kApp, kSection, "WinTop", "100");
-    bool flushed = false;
-    {
-      CapturedStderr err(out + "/stderr");
-      flushed = FlushSettings();
-    }
-    WriteFile(out + "/flushed", flushed ? "yes" : "no");
-    WriteFile(out + "/after", ReadFile(mount + "/Quarvel.ini"));
-    WriteFile(out + "/listing", Listing(mount));
+    SaveAndLeaveTheOutcome(mount, out, {{"WinTop", "100"}});
     return "";
   }, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;

@@ -1,0 +1,46 @@
+#pragma once
+// What the real program meets on a desktop, made private for a test: a
+// PulseAudio server whose sink is recorded, Xvfb with openbox, and a settings
+// folder of its own. Each test gets them afresh; without the tools they need
+// (and those the suite names) it skips with the reason.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/desktop.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/sink_recorder.h"
+#include "tests/support/skipping.h"
+
+class ProgramSession : public testing::Test {
+ protected:
+  explicit ProgramSession(std::vector<std::string> moreTools) : tools_(std::move(moreTools)) {
+    for (const char* tool : {"Xvfb", "openbox", "xprop", "pulseaudio", "pactl"}) tools_.emplace_back(tool);
+  }
+
+  void SetUp() override {
+    if (const std::string missing = MissingPrograms(tools_); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(sound.Start());
+    setenv("XDG_CONFIG_HOME", ConfigFolder().c_str(), 1);
+    std::filesystem::create_directories(ConfigFolder());
+    desktop = std::make_unique<Desktop>();
+    ASSERT_EQ(desktop->Problem(), "");
+    recorder = std::make_unique<SinkRecorder>();
+    ASSERT_TRUE(recorder->WaitForFrames(1, std::chrono::seconds(5)));
+  }
+
+  std::string ConfigFolder() const { return sound.Folder() + "/config"; }
+
+  PulseServer sound;
+  std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<SinkRecorder> recorder;
+
+ private:
+  std::vector<std::string> tools_;
+};
