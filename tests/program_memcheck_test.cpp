@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <utility>
 #include <sstream>
 #include <thread>
 
@@ -38,6 +40,13 @@ std::string FileText(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A control's centre from panel_layout's "name=x,y" lines.
+std::optional<std::pair<int, int>> CentreOf(const std::string& layout, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(layout, m, std::regex("(^|\n)" + name + "=([0-9]+),([0-9]+)\n"))) return std::nullopt;
+  return std::make_pair(std::stoi(m[2]), std::stoi(m[3]));
 }
 
 class ProgramUnderMemcheck : public ProgramSession {
@@ -83,14 +92,15 @@ TEST_F(ProgramUnderMemcheck, PlaysEditsStepsSwitchesOffAndClosesWithoutAnError) 
   RunCommand({"xdotool", "key", "Return"});
   EXPECT_TRUE(WaitUntil([&] { return Sounds(440, from); }, 60s, 100ms)) << "typed 440 and Enter are not heard";
 
-  // Both controls sit in the button frame at (60, 630) twips, 15 twips a
-  // pixel: the +100 step at (720, 210), 285 by 255; the toggle at (1680, 210),
-  // 405 by 525. Each is clicked in its middle.
-  constexpr int kTwipsPerPixel = 15;
+  // Each control is clicked in its middle, where the panel's own layout
+  // puts it on this display.
+  const std::string layout = CommandOutput({PANEL_LAYOUT});
+  const std::optional<std::pair<int, int>> up100 = CentreOf(layout, "cHzUp2"), toggle = CentreOf(layout, "ckOut");
+  ASSERT_TRUE(up100 && toggle) << "the panel's layout:\n" << layout;
   from = recorder->Frames();
-  Click(w, (60 + 720 + 285 / 2) / kTwipsPerPixel, (630 + 210 + 255 / 2) / kTwipsPerPixel);
+  Click(w, up100->first, up100->second);
   EXPECT_TRUE(WaitUntil([&] { return Sounds(540, from); }, 60s, 100ms)) << "the +100 click is not heard";
-  Click(w, (60 + 1680 + 405 / 2) / kTwipsPerPixel, (630 + 210 + 525 / 2) / kTwipsPerPixel);
+  Click(w, toggle->first, toggle->second);
   EXPECT_TRUE(WaitUntil([&] { return EndsSilent(); }, 60s, 100ms)) << "the toggle did not switch the tone off";
 
   RunCommand({"xdotool", "key", "Escape"});
