@@ -21,8 +21,9 @@ class Spawn {
   Spawn(const std::vector<std::string>& argv, const Launch& how) : argv_(argv) {
     for (char** e = environ; *e != nullptr; ++e) env_.emplace_back(*e);
     for (const auto& [name, value] : how.environment) {
-      std::erase_if(env_, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
-      if (value) env_.push_back(name + "=" + *value);
+      const std::string prefix = name + "=";  // clang before 16 cannot capture a structured binding
+      std::erase_if(env_, [&prefix](const std::string& e) { return e.compare(0, prefix.size(), prefix) == 0; });
+      if (value) env_.push_back(prefix + *value);
     }
     devnull_ = open("/dev/null", O_RDWR | O_CLOEXEC);
     out_ = Target(how.out, outPipe_);
