@@ -29,12 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The last `frames` frames of the recording are all zero.
-bool EndsSilent(const std::vector<std::int16_t>& rec, std::size_t frames) {
-  if (rec.size() < 2 * frames) return false;
-  return std::all_of(rec.end() - static_cast<long>(2 * frames), rec.end(), [](std::int16_t v) { return v == 0; });
-}
-
 class ProgramTest : public ProgramSession {
  protected:
   ProgramTest() : ProgramSession({"xdotool", "xwininfo", "import"}) {}
@@ -69,11 +63,11 @@ class ProgramTest : public ProgramSession {
   }
   // The sink has been silent for the last tenth of a second, within a few seconds.
   bool FallsSilent() {
-    return WaitUntil([&] { return EndsSilent(recorder->Samples(), 4410); }, 3s);
+    return WaitUntil([&] { return SilentForATenth(); }, 3s);
   }
   // The loop of `hz` plays at the sink, from `from` on, within a few seconds.
-  bool Sounds(int hz, long from = 0) {
-    return WaitUntil([&] { return FindRepeatedLoop(recorder->Samples(), ToneFrames(hz), 20, from) >= 0; }, 3s);
+  bool Sounds(int hz, std::size_t from = 0) {
+    return WaitUntil([&] { return LoopsAtTheSink(hz, from); }, 3s);
   }
 
   // The colour of the display box, just below the frequency digits.
@@ -166,7 +160,7 @@ TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
 
   const std::size_t enterAt = recorder->Frames();
   Keys({"Return"});
-  EXPECT_TRUE(Sounds(440, static_cast<long>(enterAt))) << "Enter did not start 440 Hz";
+  EXPECT_TRUE(Sounds(440, enterAt)) << "Enter did not start 440 Hz";
   EXPECT_TRUE(Shows(w, "#E0FFE0"));
 
   Keys({"alt+o"});

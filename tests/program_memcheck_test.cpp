@@ -53,17 +53,6 @@ class ProgramUnderMemcheck : public ProgramSession {
  protected:
   ProgramUnderMemcheck() : ProgramSession({"valgrind", "xdotool"}) {}
 
-  // Whether `hz` loops at the sink, sample for sample, from `fromFrame` on.
-  bool Sounds(double hz, std::size_t fromFrame) {
-    return FindRepeatedLoop(recorder->Samples(), ToneFrames(hz), 20, static_cast<long>(fromFrame)) >= 0;
-  }
-  bool EndsSilent() {
-    const auto rec = recorder->Samples();
-    constexpr std::size_t kTenthOfASecond = 2 * 4410;
-    return rec.size() >= kTenthOfASecond &&
-           std::all_of(rec.end() - static_cast<long>(kTenthOfASecond), rec.end(), [](std::int16_t v) { return v == 0; });
-  }
-
   // Clicks the control whose middle lies at (x, y) in the window's client area.
   void Click(const std::string& window, int x, int y) {
     RunCommand({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
@@ -84,13 +73,13 @@ TEST_F(ProgramUnderMemcheck, PlaysEditsStepsSwitchesOffAndClosesWithoutAnError) 
       << "no window appeared\n" << FileText(log);
   w = w.substr(0, w.find('\n'));
   RunCommand({"xdotool", "windowactivate", "--sync", w});
-  EXPECT_TRUE(WaitUntil([&] { return Sounds(1000, 0); }, 60s, 100ms)) << "the command line's 1000 Hz is not at the sink";
+  EXPECT_TRUE(WaitUntil([&] { return LoopsAtTheSink(1000); }, 60s, 100ms)) << "the command line's 1000 Hz is not at the sink";
 
   std::size_t from = recorder->Frames();
   // xdotool types "\n" as Linefeed, which is no Enter: Return goes as a key.
   RunCommand({"xdotool", "type", "--delay", "100", "440"});
   RunCommand({"xdotool", "key", "Return"});
-  EXPECT_TRUE(WaitUntil([&] { return Sounds(440, from); }, 60s, 100ms)) << "typed 440 and Enter are not heard";
+  EXPECT_TRUE(WaitUntil([&] { return LoopsAtTheSink(440, from); }, 60s, 100ms)) << "typed 440 and Enter are not heard";
 
   // Each control is clicked in its middle, where the panel's own layout
   // puts it on this display.
@@ -99,9 +88,9 @@ TEST_F(ProgramUnderMemcheck, PlaysEditsStepsSwitchesOffAndClosesWithoutAnError) 
   ASSERT_TRUE(up100 && toggle) << "the panel's layout:\n" << layout;
   from = recorder->Frames();
   Click(w, up100->first, up100->second);
-  EXPECT_TRUE(WaitUntil([&] { return Sounds(540, from); }, 60s, 100ms)) << "the +100 click is not heard";
+  EXPECT_TRUE(WaitUntil([&] { return LoopsAtTheSink(540, from); }, 60s, 100ms)) << "the +100 click is not heard";
   Click(w, toggle->first, toggle->second);
-  EXPECT_TRUE(WaitUntil([&] { return EndsSilent(); }, 60s, 100ms)) << "the toggle did not switch the tone off";
+  EXPECT_TRUE(WaitUntil([&] { return SilentForATenth(); }, 60s, 100ms)) << "the toggle did not switch the tone off";
 
   RunCommand({"xdotool", "key", "Escape"});
   const std::optional<int> status = program.WaitForExit(180s);

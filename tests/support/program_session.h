@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,9 +16,11 @@
 #include <vector>
 
 #include "tests/support/desktop.h"
+#include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/skipping.h"
+#include "tests/support/tone_frames.h"
 
 class ProgramSession : public testing::Test {
  protected:
@@ -36,6 +40,19 @@ class ProgramSession : public testing::Test {
   }
 
   std::string ConfigFolder() const { return sound.Folder() + "/config"; }
+
+  // The loop of `hz` plays at the sink, 20 periods sample for sample, from
+  // `fromFrame` on.
+  bool LoopsAtTheSink(double hz, std::size_t fromFrame = 0) {
+    return FindRepeatedLoop(recorder->Samples(), ToneFrames(hz), 20, static_cast<long>(fromFrame)) >= 0;
+  }
+  // The sink has been silent for the last tenth of a second.
+  bool SilentForATenth() {
+    const std::vector<std::int16_t> rec = recorder->Samples();
+    constexpr std::size_t kTenthOfASecond = 2 * 4410;  // samples
+    return rec.size() >= kTenthOfASecond &&
+           std::all_of(rec.end() - static_cast<long>(kTenthOfASecond), rec.end(), [](std::int16_t v) { return v == 0; });
+  }
 
   PulseServer sound;
   std::unique_ptr<Desktop> desktop;
