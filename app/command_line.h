@@ -9,12 +9,14 @@ struct CommandLine {
   enum class Action { Run, Help, Version, UnknownOption };
   Action action = Action::Run;
   std::string frequencyText;  // for Run
+  bool onePeriod = false;     // for Run: --one-period, the loop of the frames nearest one period
   std::string option;         // for UnknownOption: the argument as given
 };
 
-// The first option decides: --help/-h, --version/-V, or an unknown one (an
-// argument starting with '-' and a letter or a second '-'). A sign before a
-// number ("-5", "-.5") is no option.
+// --one-period may stand anywhere and is taken out of the frequency text. Of
+// the other options the first decides: --help/-h, --version/-V, or an unknown
+// one (an argument starting with '-' and a letter or a second '-'). A sign
+// before a number ("-5", "-.5") is no option.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 std::string UsageText();

@@ -254,7 +254,7 @@ void ReadSink(SinkRecorder& rec, int hz, double escWall, Figures& f) {
   }
   const long escFrame = static_cast<long>(std::floor((escWall - t0) * kRate));
   const long found =
-      FindRepeatedLoop(samples, ToneFrames(hz), 20, std::max(0L, escFrame - static_cast<long>(kRate / 2)));
+      FindRepeatedLoop(samples, ExactToneFrames(hz), 2, std::max(0L, escFrame - static_cast<long>(kRate / 2)));
   f.toneAtEsc = found >= 0 && found < escFrame;
   std::size_t last = samples.size();
   while (last > 0 && samples[last - 1] == 0) --last;
@@ -305,8 +305,8 @@ Figures RunOnce(const Setup& s, bool large, int hz, DisplayWatch& x) {
   const Window client = std::stoul(id.substr(0, id.find('\n')));
   RunCommand({"xdotool", "windowactivate", "--sync", std::to_string(client)});
   x.Follow(client);
-  const std::vector<std::int16_t> tone = ToneFrames(hz);
-  if (!WaitUntil([&] { return FindRepeatedLoop(rec.Samples(), tone, 20) >= 0 && streams.Count() > 0; }, 10s, 50ms)) {
+  const std::vector<std::int16_t> tone = ExactToneFrames(hz);
+  if (!WaitUntil([&] { return FindRepeatedLoop(rec.Samples(), tone, RepeatsToHear(tone.size() / 2)) >= 0 && streams.Count() > 0; }, 10s, 50ms)) {
     f.problem = "the tone never reached the sink";
     return f;
   }

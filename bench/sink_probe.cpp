@@ -11,6 +11,9 @@
 //       counts the places where the recording leaves the exact loop
 //   SINK_PROBE_TRACE=1 prints each click's frames and the origins the timing
 //   reports give.
+//   SINK_PROBE_LOOPS=one-period looks for the loops of a program run with
+//   --one-period, or of a version from before exact loops; by default the
+//   exact loops the program plays.
 // Each figure is printed as name=value.
 //
 // Placing a frame in time: the null sink plays at a steady clock, so frame i
@@ -63,6 +66,17 @@ double Now() {
 
 using Loop = std::vector<std::int16_t>;
 const Loop kSilence = {0, 0};
+
+// The loop the program under test plays for `hz`.
+Loop ProgramLoop(int hz) {
+  const char* loops = std::getenv("SINK_PROBE_LOOPS");
+  return loops != nullptr && std::string(loops) == "one-period" ? ToneFrames(hz) : ExactToneFrames(hz);
+}
+// Repeats of `loop` that span at least `frames`, and at least two.
+long RepeatsSpanning(const Loop& loop, long frames) {
+  const long n = static_cast<long>(loop.size() / 2);
+  return std::max(2L, (frames + n - 1) / n);
+}
 
 // A loop found in the recording from `from` on, holding for `periods` whole
 // periods in whatever phase: the earliest frame of that stretch, and a frame
@@ -166,9 +180,9 @@ int Analyse(SinkRecorder& rec, const std::vector<Event>& events, bool toggle) {
     auto msAfter = [&](long frame, double t) { return (t0 + static_cast<double>(frame) / kRate - t) * 1000; };
     const long click = frameAt(e.at);
     const long next = i + 1 < events.size() ? frameAt(events[i + 1].at) : static_cast<long>(samples.size() / 2);
-    const Placed old = FindLoop(samples, e.before, click - 2000, 10);
+    const Placed old = FindLoop(samples, e.before, click - 2000, RepeatsSpanning(e.before, 440));
     const long d = old.at < 0 ? -1 : LoopDepartsAfter(samples, e.before, old.start);
-    const Placed fresh = d < 0 ? Placed{} : FindLoop(samples, e.after, d, e.after.size() == 2 ? 441 : 20);
+    const Placed fresh = d < 0 ? Placed{} : FindLoop(samples, e.after, d, RepeatsSpanning(e.after, e.after.size() == 2 ? 441 : 880));
     // Whether the new loop's first frame sits at d, give or take the first
     // frames of the fade, which may round to the old sound's values.
     const long n = static_cast<long>(e.after.size() / 2);
@@ -218,7 +232,7 @@ int main(int argc, char** argv) {
   std::mt19937 jitter(12345);
 
   if (mode == "step" && argc == 10) {
-    const Loop low = ToneFrames(arg(6)), high = ToneFrames(arg(7));
+    const Loop low = ProgramLoop(arg(6)), high = ProgramLoop(arg(7));
     SinkRecorder rec(arg(8), true);
     if (!StartRecording(rec)) return 1;
     Clicker x;
@@ -234,7 +248,7 @@ int main(int argc, char** argv) {
     return Analyse(rec, events, false);
   }
   if (mode == "toggle" && argc == 7) {
-    const Loop tone = ToneFrames(arg(4));
+    const Loop tone = ProgramLoop(arg(4));
     SinkRecorder rec(arg(5), true);
     if (!StartRecording(rec)) return 1;
     Clicker x;
@@ -250,7 +264,7 @@ int main(int argc, char** argv) {
     return Analyse(rec, events, true);
   }
   if (mode == "steady" && argc == 6) {
-    const Loop tone = ToneFrames(arg(2));
+    const Loop tone = ProgramLoop(arg(2));
     SinkRecorder rec(arg(4));
     if (!StartRecording(rec)) return 1;
     usleep(1500000);
@@ -265,13 +279,13 @@ int main(int argc, char** argv) {
     const auto samples = rec.Samples();
     // Each place the exact loop breaks, until it is found again.
     int breaks = 0;
-    Placed p = FindLoop(samples, tone, from, 10);
+    Placed p = FindLoop(samples, tone, from, RepeatsSpanning(tone, 440));
     if (p.at < 0) return std::printf("glitches=unknown (no tone recorded)\n"), 0;
     while (p.at < to) {
       const long d = LoopDepartsAfter(samples, tone, p.start);
       if (d >= to) break;
       ++breaks;
-      p = FindLoop(samples, tone, d, 10);
+      p = FindLoop(samples, tone, d, RepeatsSpanning(tone, 440));
       if (p.at < 0) break;
     }
     std::printf("glitches=%d seconds=%.1f holes=%ld\n", breaks, static_cast<double>(to - from) / kRate, rec.Holes());

@@ -34,7 +34,7 @@ void BuildSineWave(WaveRecord& image, double firstHz, double secondHz) {
   std::int32_t frames = RoundToInt32(period / dt);
   const double w1 = (2 * kPi) * firstHz;
   const double w2 = (2 * kPi) * secondHz;
-  if (frames > kWaveCapacityFrames) frames = kWaveCapacityFrames;
+  if (frames > kOnePeriodCapacityFrames) frames = kOnePeriodCapacityFrames;
 
   WriteWaveHeader(image, frames, kChannels, kFramesPerSecond, kBitsPerSample);
 

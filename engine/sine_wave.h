@@ -1,5 +1,8 @@
 #pragma once
-// Writing one period of a stereo sine tone into a WAV image.
+// Writing one period of a stereo sine tone into a WAV image: the loop the
+// program played before it played exact loops, kept for --one-period. Looped,
+// it repeats every whole number of frames, so it sounds at 44100 / frames Hz
+// rather than at the frequency asked.
 #include <cstdint>
 
 #include "engine/wave_image.h"
@@ -13,8 +16,11 @@ inline constexpr double kPi = 3.14159265358979;
 void WriteWaveHeader(WaveRecord& image, std::int32_t frames, std::int32_t channels, std::int32_t rate,
                      int bits);
 
+// The one-period image holds at most this many frames: one period down to 8.82 Hz.
+inline constexpr int kOnePeriodCapacityFrames = 5000;
+
 // Writes the header and the whole number of frames nearest to one period of
-// firstHz (capped at the image's capacity): a sine of firstHz on the right, a
+// firstHz (capped at kOnePeriodCapacityFrames): a sine of firstHz on the right, a
 // cosine of secondHz on the left. firstHz must be greater than zero. Frames
 // past the new count keep their old values.
 void BuildSineWave(WaveRecord& image, double firstHz, double secondHz);

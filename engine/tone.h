@@ -3,7 +3,6 @@
 // service loop it.
 #include <cstdint>
 
-#include "engine/sine_wave.h"
 #include "engine/sound_service.h"
 #include "engine/wave_image.h"
 
@@ -12,8 +11,14 @@
 // after StopSound.
 extern WaveRecord WaveImage;
 
+// Which loop PlayTone builds: the exact loop of engine/exact_wave.h (the
+// default), or the frames nearest to one period of engine/sine_wave.h.
+enum class LoopShape { Exact, OnePeriod };
+void UseLoopShape(LoopShape shape);
+
 // Builds WaveImage for firstHz (secondHz -1 means the same frequency) and
-// starts it looping. Gives the sound service's answer: non-zero when it took
+// starts it looping. The exact loop takes each frequency to the nearest whole
+// hertz. Gives the sound service's answer: non-zero when it took
 // the image. A firstHz that is not a positive finite number builds nothing and
 // gives 0. Callers call StopSound immediately before.
 std::int32_t PlayTone(double firstHz, double secondHz = -1);

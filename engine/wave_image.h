@@ -28,14 +28,18 @@ struct StereoFrame {
   LittleEndian<std::int16_t> RightSample;  // sine of the first frequency
 };
 
-// The one sound format of the program: 16-bit stereo at 44100 frames/s.
+// The program's sound: 16-bit stereo at 44100 frames/s. A tone of 22050 Hz or
+// more cannot be carried at that rate (it would sound as its alias), so those
+// play at the high rate, which carries every frequency below 48000 Hz.
 inline constexpr std::int32_t kFramesPerSecond = 44100;
+inline constexpr std::int32_t kHighFramesPerSecond = 96000;
 inline constexpr std::int32_t kChannels = 2;
 inline constexpr int kBitsPerSample = 16;
 inline constexpr int kBytesPerFrame = kChannels * kBitsPerSample / 8;
 
-// An image holds at most this many frames: one period down to 8.82 Hz.
-inline constexpr int kWaveCapacityFrames = 5000;
+// An image holds at most this many frames: the longest exact loop, one second
+// at the high rate.
+inline constexpr int kWaveCapacityFrames = kHighFramesPerSecond;
 inline constexpr int kWaveHeaderBytes = 44;
 
 // A RIFF/WAVE PCM header followed by room for kWaveCapacityFrames frames. Only
@@ -72,4 +76,4 @@ static_assert(offsetof(WaveRecord, BitsPerSample) == 34);
 static_assert(offsetof(WaveRecord, DataTag) == 36);
 static_assert(offsetof(WaveRecord, DataSize) == 40);
 static_assert(offsetof(WaveRecord, Frames) == kWaveHeaderBytes);
-static_assert(sizeof(WaveRecord) == 20044);
+static_assert(sizeof(WaveRecord) == kWaveHeaderBytes + kBytesPerFrame * kWaveCapacityFrames);

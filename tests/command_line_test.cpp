@@ -18,6 +18,7 @@ struct Case {
   std::vector<std::string> args;
   Action action;
   std::string text;  // the frequency text for Run, the option for UnknownOption
+  bool onePeriod = false;
 };
 
 const Case kCases[] = {
@@ -48,6 +49,11 @@ const Case kCases[] = {
     {"NoAbbreviations", {"--vers"}, Action::UnknownOption, "--vers"},
     {"AnUnknownOptionBeforeHelp", {"440", "--bogus", "--help"}, Action::UnknownOption, "--bogus"},
     {"HelpBeforeAnUnknownOption", {"--help", "--bogus"}, Action::Help, ""},
+    {"OnePeriodAlone", {"--one-period"}, Action::Run, "", true},
+    {"OnePeriodBeforeAFrequency", {"--one-period", "1000"}, Action::Run, "1000", true},
+    {"OnePeriodInsideTheFrequencyText", {"440", "--one-period", "880"}, Action::Run, "440 880", true},
+    {"OnePeriodThenHelp", {"--one-period", "--help"}, Action::Help, "", true},
+    {"NoValueForOnePeriod", {"--one-period=1"}, Action::UnknownOption, "--one-period=1"},
 };
 
 class ParseCommandLineTest : public testing::TestWithParam<Case> {};
@@ -57,6 +63,7 @@ TEST_P(ParseCommandLineTest, GivesTheActionAndItsText) {
   const CommandLine line = ParseCommandLine(c.args);
   EXPECT_EQ(line.action, c.action);
   EXPECT_EQ(c.action == Action::Run ? line.frequencyText : line.option, c.text);
+  EXPECT_EQ(line.onePeriod, c.onePeriod);
   if (c.action != Action::Run) {
     EXPECT_EQ(line.frequencyText, "");
   }
@@ -68,9 +75,10 @@ TEST_P(ParseCommandLineTest, GivesTheActionAndItsText) {
 INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLineTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(CommandLineTexts, TheUsageNamesBothOptionsAndTheRangeTheProgramPlays) {
+TEST(CommandLineTexts, TheUsageNamesEveryOptionAndTheRangeTheProgramPlays) {
   const std::string usage = UsageText();
-  EXPECT_EQ(usage.rfind("Usage: tonmesh [FREQUENCY]\n", 0), 0u) << usage;
+  EXPECT_EQ(usage.rfind("Usage: tonmesh [--one-period] [FREQUENCY]\n", 0), 0u) << usage;
+  EXPECT_NE(usage.find("  --one-period "), std::string::npos) << usage;
   EXPECT_NE(usage.find("-h, --help"), std::string::npos) << usage;
   EXPECT_NE(usage.find("-V, --version"), std::string::npos) << usage;
   const std::string range =

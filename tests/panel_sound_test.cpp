@@ -35,15 +35,15 @@ TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
   RunEventsFor(700);
   const std::size_t stepAt = recorder.Frames();
   auto rec = recorder.Samples();
-  long start = FindRepeatedLoop(rec, ToneFrames(1000), 50);
+  long start = FindRepeatedLoop(rec, ExactToneFrames(1000), 20);
   ASSERT_GE(start, 0) << "no 1000 Hz at the sink";
 
   QTest::mouseClick(panel->cHzUp[2]->Widget(), Qt::LeftButton);
   RunEventsFor(500);
   rec = recorder.Samples();
-  start = FindRepeatedLoop(rec, ToneFrames(1100), 50, static_cast<long>(stepAt));
+  start = FindRepeatedLoop(rec, ExactToneFrames(1100), 20, static_cast<long>(stepAt));
   ASSERT_GE(start, 0) << "no 1100 Hz after the step";
-  EXPECT_TRUE(LoopsToEnd(rec, ToneFrames(1100), start));
+  EXPECT_TRUE(LoopsToEnd(rec, ExactToneFrames(1100), start));
   EXPECT_EQ(sound.Underruns(), 0) << "the server ran out of our data";
 
   QTest::mouseClick(panel->ckOut.Widget(), Qt::LeftButton);

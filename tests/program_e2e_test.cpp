@@ -148,8 +148,7 @@ class ProgramTest : public ProgramSession {
 TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
   const std::string w = StartProgram({"2000"});
   ASSERT_FALSE(w.empty()) << "no window appeared";
-  EXPECT_TRUE(WaitUntil([&] { return FindRepeatedLoop(recorder->Samples(), ToneFrames(2000), 100) >= 0; }, 3s))
-      << "the command line's 2000 Hz is not at the sink";
+  EXPECT_TRUE(Sounds(2000)) << "the command line's 2000 Hz is not at the sink";
   EXPECT_TRUE(Shows(w, "#E0FFE0"));
   Screenshot(w, "sounding");
 
@@ -188,6 +187,20 @@ TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
   Keys({"alt+F4"});  // the window manager's close takes the same path as Esc
   EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(0));
   EXPECT_NE(SettingsFile().find("Frequency=440"), std::string::npos);
+}
+
+// --one-period: 1000 Hz loops its 44 frames nearest one period, as the
+// program did before exact loops.
+TEST_F(ProgramTest, TheOnePeriodOptionLoopsTheFramesNearestOnePeriod) {
+  const std::string w = StartProgram({"--one-period", "1000"});
+  ASSERT_FALSE(w.empty()) << "no window appeared";
+  const std::vector<std::int16_t> loop = ToneFrames(1000);
+  ASSERT_EQ(loop.size(), 2u * 44);
+  EXPECT_TRUE(WaitUntil([&] { return FindRepeatedLoop(recorder->Samples(), loop, 200) >= 0; }, 3s))
+      << "the 44-frame loop of 1000 Hz is not at the sink";
+  EXPECT_FALSE(LoopsAtTheSink(1000)) << "the exact loop plays instead";
+  Keys({"Escape"});
+  EXPECT_EQ(program->WaitForExit(3s), std::optional<int>(0));
 }
 
 // A stored position past the screen's edges: the whole outer frame, caption
@@ -304,7 +317,7 @@ TEST_F(ProgramTest, ALostDisplayStillFadesTheToneAndStoresTheFrequency) {
 
 TEST(ProgramCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
   unsetenv("DISPLAY");
-  EXPECT_NE(CommandOutput({TONMESH_BINARY, "--help"}).find("Usage: tonmesh [FREQUENCY]"), std::string::npos);
+  EXPECT_NE(CommandOutput({TONMESH_BINARY, "--help"}).find("Usage: tonmesh [--one-period] [FREQUENCY]"), std::string::npos);
   EXPECT_EQ(CommandOutput({TONMESH_BINARY, "--version"}), "Quarvel Tonmesh v" + ProgVer() + "\n");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("QT_QPA_PLATFORM");

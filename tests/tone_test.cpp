@@ -12,16 +12,43 @@ namespace {
 class ToneTest : public testing::Test {
  protected:
   void SetUp() override { UseSoundService(&service); }
-  void TearDown() override { UseSoundService(nullptr); }
+  void TearDown() override {
+    UseSoundService(nullptr);
+    UseLoopShape(LoopShape::Exact);
+  }
   RecordingSoundService service;
 };
 
-TEST_F(ToneTest, PlayToneCallsTheServiceOnceWithTheEnginesImageOf220BytesAndFlags13) {
-  EXPECT_EQ(PlayTone(1000), 1);
+TEST_F(ToneTest, PlayToneHandsTheServiceTheEnginesImageOfTheChosenLoopWithFlags13) {
+  struct Row {
+    LoopShape shape;
+    double hz;
+    std::size_t bytes;
+    std::int32_t rate;
+  };
+  const Row rows[] = {
+      {LoopShape::Exact, 1000, 44 + 4 * 441, 44100},       // 10 periods
+      {LoopShape::Exact, 440.4, 44 + 4 * 2205, 44100},     // 440 Hz, 22 periods
+      {LoopShape::Exact, 30000, 44 + 4 * 16, 96000},       // 5 periods
+      {LoopShape::OnePeriod, 1000, 44 + 4 * 44, 44100},    // 44 frames, as 1002.27 Hz
+      {LoopShape::OnePeriod, 30000, 44 + 4 * 1, 44100},
+  };
+  for (const Row& row : rows) {
+    service.calls.clear();
+    UseLoopShape(row.shape);
+    EXPECT_EQ(PlayTone(row.hz), 1);
+    ASSERT_EQ(service.calls.size(), 1u);
+    EXPECT_EQ(service.calls[0].sound, &WaveImage);
+    EXPECT_EQ(service.calls[0].flags, 13u);
+    EXPECT_EQ(service.calls[0].image.size(), row.bytes) << row.hz;
+    EXPECT_EQ(WaveImage.SampleRate.Get(), row.rate) << row.hz;
+  }
+}
+
+TEST_F(ToneTest, AFrequencyNoRateCarriesHandsOverAnImageWithoutFrames) {
+  EXPECT_EQ(PlayTone(99999), 1);  // the recording service takes anything
   ASSERT_EQ(service.calls.size(), 1u);
-  EXPECT_EQ(service.calls[0].sound, &WaveImage);
-  EXPECT_EQ(service.calls[0].flags, 13u);
-  EXPECT_EQ(service.calls[0].image.size(), 220u);
+  EXPECT_EQ(service.calls[0].image.size(), 44u);
 }
 
 TEST_F(ToneTest, SecondFrequencyMinusOneMeansTheFirst) {
@@ -31,7 +58,7 @@ TEST_F(ToneTest, SecondFrequencyMinusOneMeansTheFirst) {
   ASSERT_EQ(service.calls.size(), 3u);
   EXPECT_EQ(service.calls[0].image, service.calls[1].image);
   EXPECT_NE(service.calls[0].image, service.calls[2].image);
-  EXPECT_EQ(service.calls[2].image.size(), 220u);
+  EXPECT_EQ(service.calls[2].image.size(), 44u + 4 * 441);  // whole periods of both
 }
 
 TEST_F(ToneTest, StopSoundCallsTheServiceWithNoSoundAndAsync) {
@@ -51,7 +78,7 @@ TEST_F(ToneTest, PlayWaveCallsTheServiceWithMemoryAddedToTheFlags) {
 TEST_F(ToneTest, ARefusalGivesZero) {
   service.answer = 0;
   EXPECT_EQ(PlayTone(1000), 0);
-  EXPECT_EQ(WaveImage.DataSize.Get(), 176);  // the image keeps the new tone
+  EXPECT_EQ(WaveImage.DataSize.Get(), 4 * 441);  // the image keeps the new tone
 }
 
 TEST_F(ToneTest, FrequenciesWithoutAPeriodBuildAndPlayNothing) {

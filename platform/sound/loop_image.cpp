@@ -14,7 +14,8 @@ bool ReadLoopImage(const void* wav, LoopImage& out) {
   if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0 ||
       std::memcmp(h + 12, "fmt ", 4) != 0 || U32(h + 16) != 16 || std::memcmp(h + 36, "data", 4) != 0)
     return false;
-  if (U16(h + 20) != 1 || U16(h + 22) != kChannels || U32(h + 24) != kFramesPerSecond ||
+  const std::uint32_t rate = U32(h + 24);
+  if (U16(h + 20) != 1 || U16(h + 22) != kChannels || (rate != kFramesPerSecond && rate != kHighFramesPerSecond) ||
       U16(h + 32) != kBytesPerFrame || U16(h + 34) != kBitsPerSample)
     return false;
   const std::uint32_t dataSize = U32(h + 40);
@@ -26,5 +27,6 @@ bool ReadLoopImage(const void* wav, LoopImage& out) {
   for (std::uint32_t i = 0; i < kChannels * frames; ++i)
     out.samples[i] = static_cast<std::int16_t>(U16(data + 2 * i));
   out.frames = static_cast<std::int32_t>(frames);
+  out.rate = static_cast<std::int32_t>(rate);
   return true;
 }

@@ -9,12 +9,16 @@ namespace {
 const LoopImage kSilence{};
 }
 
-LoopRenderer::LoopRenderer() : from_(&kSilence), to_(&kSilence) {
-  for (int k = 0; k < kFadeFrames; ++k)
-    fadeIn_[k] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / kFadeFrames));
-}
+LoopRenderer::LoopRenderer() : from_(&kSilence), to_(&kSilence) { Restart(&kSilence, 0); }
 
-void LoopRenderer::Restart(const LoopImage* image, std::int64_t at) {
+void LoopRenderer::Restart(const LoopImage* image, std::int64_t at, std::int32_t rate) {
+  // A new stream's rate: the fade's curve is drawn again only when it changes,
+  // and drawing it allocates nothing.
+  if (FadeFramesAt(rate) != fadeFrames_) {
+    fadeFrames_ = FadeFramesAt(rate);
+    for (int k = 0; k < fadeFrames_; ++k)
+      fadeIn_[k] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / fadeFrames_));
+  }
   fadedReleased_ = false;
   from_ = &kSilence;
   fromAnchor_ = 0;
@@ -29,6 +33,8 @@ void LoopRenderer::Retarget(const LoopImage* image, std::int64_t at) {
   to_ = image;
   fadeStart_ = at;
 }
+
+void LoopRenderer::FadeOut(std::int64_t at) { Retarget(&kSilence, at); }
 
 void LoopRenderer::ReleaseFadedSound() {
   fadedReleased_ = true;
@@ -45,7 +51,7 @@ std::int16_t LoopRenderer::SampleOf(const LoopImage* image, std::int64_t anchor,
 void LoopRenderer::Render(std::int64_t from, std::int16_t* out, std::int64_t frames) const {
   std::int64_t i = 0;
   // Before and during a fade, frame by frame.
-  for (; i < frames && from + i < fadeStart_ + kFadeFrames; ++i) {
+  for (; i < frames && from + i < FadeEnd(); ++i) {
     assert(!fadedReleased_ && "the sound faded from was released");
     const std::int64_t pos = from + i;
     for (int ch = 0; ch < 2; ++ch) {
@@ -70,5 +76,14 @@ void LoopRenderer::Render(std::int64_t from, std::int16_t* out, std::int64_t fra
     std::memcpy(out + 2 * i, to_->samples + 2 * k, static_cast<std::size_t>(run) * 2 * sizeof(std::int16_t));
     i += run;
     k = 0;
+  }
+}
+
+void LoopRenderer::RenderFadingOut(std::int64_t from, std::int64_t fadeFrom, std::int16_t* out, std::int64_t frames) const {
+  Render(from, out, frames);
+  for (std::int64_t i = 0; i < frames; ++i) {
+    const std::int64_t k = from + i - fadeFrom;
+    const float w = k < 0 ? 1.0f : k < fadeFrames_ ? fadeIn_[fadeFrames_ - 1 - k] : 0.0f;
+    for (int ch = 0; ch < 2; ++ch) out[2 * i + ch] = static_cast<std::int16_t>(std::lrint(w * out[2 * i + ch]));
   }
 }

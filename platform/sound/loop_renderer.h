@@ -7,17 +7,23 @@
 
 #include "platform/sound/loop_image.h"
 
+// Every fade lasts 5 ms, whatever the stream's rate.
+constexpr int FadeFramesAt(std::int32_t rate) { return rate / 200; }
+
 class LoopRenderer {
  public:
-  static constexpr int kFadeFrames = kFramesPerSecond / 200;  // 5 ms
+  static constexpr int kFadeFrames = FadeFramesAt(kFramesPerSecond);
 
   LoopRenderer();
 
-  // Starts over at position 0 with silence, fading in to `image` at `at`.
-  void Restart(const LoopImage* image, std::int64_t at);
+  // Starts over at position 0 of a stream at `rate` with silence, fading in
+  // to `image` at `at`.
+  void Restart(const LoopImage* image, std::int64_t at, std::int32_t rate = kFramesPerSecond);
   // From position `at` on, fades from the current sound to `image`, which
   // starts at its first frame there. `at` must not lie before FadeEnd().
   void Retarget(const LoopImage* image, std::int64_t at);
+  // The same to silence.
+  void FadeOut(std::int64_t at);
 
   // Lets go of the sound faded from, once the fade is in the queue in full:
   // its mailbox slot may go back to the writer. Until the next Restart or
@@ -27,14 +33,19 @@ class LoopRenderer {
 
   // Writes `frames` interleaved stereo frames starting at position `from`.
   void Render(std::int64_t from, std::int16_t* out, std::int64_t frames) const;
+  // The same, faded out over one fade's length from position `fadeFrom` on,
+  // and silent after it.
+  void RenderFadingOut(std::int64_t from, std::int64_t fadeFrom, std::int16_t* out, std::int64_t frames) const;
 
-  std::int64_t FadeEnd() const { return fadeStart_ + kFadeFrames; }
+  std::int64_t FadeEnd() const { return fadeStart_ + fadeFrames_; }
+  int FadeFrames() const { return fadeFrames_; }
   const LoopImage* Target() const { return to_; }
 
  private:
   static std::int16_t SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel);
 
-  float fadeIn_[kFadeFrames];  // raised cosine, 0 to 1
+  int fadeFrames_ = 0;
+  float fadeIn_[FadeFramesAt(kHighFramesPerSecond)];  // raised cosine, 0 to 1
   const LoopImage* from_;
   bool fadedReleased_ = false;  // from_ then points at silence, and rendering it is a fault
   const LoopImage* to_;

@@ -13,7 +13,7 @@
   X(stream_cancel_write) X(stream_connect_playback) X(stream_cork) X(stream_disconnect) X(stream_get_state)     \
   X(stream_get_time) X(stream_get_timing_info) X(stream_new_with_proplist) X(stream_set_buffer_attr)           \
   X(stream_set_state_callback) X(stream_set_underflow_callback) X(stream_set_write_callback) X(stream_unref)   \
-  X(stream_update_timing_info) X(stream_write) X(threaded_mainloop_free) X(threaded_mainloop_get_api)          \
+  X(stream_update_timing_info) X(stream_writable_size) X(stream_write) X(threaded_mainloop_free) X(threaded_mainloop_get_api)          \
   X(threaded_mainloop_lock) X(threaded_mainloop_new) X(threaded_mainloop_set_name) X(threaded_mainloop_start)  \
   X(threaded_mainloop_stop) X(threaded_mainloop_unlock) X(timeval_add) X(timeval_age) X(usec_to_bytes)
 

@@ -22,7 +22,7 @@ struct StreamShape {
   pa_usec_t buffer;   // the server's queue for our stream
   pa_usec_t request;  // how much of it is asked for at a time
   // How far past the read index a change starts, so that the server has not
-  // passed it when our write arrives.
+  // passed it when our write arrives; in frames at kFramesPerSecond.
   std::int64_t rewriteAheadFrames;
 };
 // With PA_STREAM_ADJUST_LATENCY PulseAudio lets the sink take from the queue
@@ -45,22 +45,29 @@ constexpr StreamShape kPipeWire{240 * PA_USEC_PER_MSEC, 110 * PA_USEC_PER_MSEC, 
 // every few milliseconds for nothing; at rest it asks for a long one.
 constexpr pa_usec_t kRestingBufferUsec = 2 * PA_USEC_PER_SEC;
 const StreamShape& ShapeFor(bool onPipeWire) { return onPipeWire ? kPipeWire : kPulseAudio; }
+// Lengths in frames at kFramesPerSecond; a stream at another rate takes the
+// same time (AtRate).
 constexpr std::int64_t kLeadInFrames = 882;  // a new stream starts with 20 ms of silence
 constexpr std::int64_t kChangeHeadFrames = 2048;  // 46 ms: the fade and well past it
 constexpr pa_usec_t kSettleUsec = 1 * PA_USEC_PER_MSEC;  // lets a stop and the play after it arrive as one
 constexpr pa_usec_t kReconnectUsec = 500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kConnectTimeoutUsec = 1500 * PA_USEC_PER_MSEC;
 constexpr std::int64_t kCorkAfterSilentFrames = kFramesPerSecond;  // a second of silence
+std::int64_t AtRate(std::int64_t frames, std::int32_t rate) { return frames * rate / kFramesPerSecond; }
 // The end of the program waits no longer than this for its fade to be heard.
 constexpr auto kFinishWait = std::chrono::milliseconds(250);
 constexpr auto kFinishPoll = std::chrono::milliseconds(2);
 
 static_assert(kBitsPerSample == 16, "the stream carries s16le");
-const pa_sample_spec kSpec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kFramesPerSecond), kChannels};
+pa_sample_spec SpecAt(std::int32_t rate) { return {PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), kChannels}; }
 
 // Stream positions are counted in frames, the server's clocks in microseconds.
-std::int64_t FramesIn(pa_usec_t usec) { return static_cast<std::int64_t>(usec * kFramesPerSecond / PA_USEC_PER_SEC); }
-pa_usec_t UsecOf(std::int64_t frames) { return static_cast<pa_usec_t>(frames) * PA_USEC_PER_SEC / kFramesPerSecond; }
+std::int64_t FramesIn(pa_usec_t usec, std::int32_t rate) {
+  return static_cast<std::int64_t>(usec * static_cast<pa_usec_t>(rate) / PA_USEC_PER_SEC);
+}
+pa_usec_t UsecOf(std::int64_t frames, std::int32_t rate) {
+  return static_cast<pa_usec_t>(frames) * PA_USEC_PER_SEC / static_cast<pa_usec_t>(rate);
+}
 
 timeval After(const PulseLibrary& pulse, pa_usec_t usec) {
   timeval tv;
@@ -71,12 +78,13 @@ timeval After(const PulseLibrary& pulse, pa_usec_t usec) {
 
 PulseSoundService* Self(void* p) { return static_cast<PulseSoundService*>(p); }
 
-pa_buffer_attr BufferAttr(const PulseLibrary& pulse, const StreamShape& shape, bool resting) {
+pa_buffer_attr BufferAttr(const PulseLibrary& pulse, const StreamShape& shape, bool resting, std::int32_t rate) {
+  const pa_sample_spec spec = SpecAt(rate);
   pa_buffer_attr attr;
   attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = static_cast<std::uint32_t>(pulse.usec_to_bytes(resting ? kRestingBufferUsec : shape.buffer, &kSpec));
+  attr.tlength = static_cast<std::uint32_t>(pulse.usec_to_bytes(resting ? kRestingBufferUsec : shape.buffer, &spec));
   attr.prebuf = static_cast<std::uint32_t>(-1);
-  attr.minreq = static_cast<std::uint32_t>(pulse.usec_to_bytes(shape.request, &kSpec));
+  attr.minreq = static_cast<std::uint32_t>(pulse.usec_to_bytes(shape.request, &spec));
   attr.fragsize = static_cast<std::uint32_t>(-1);
   return attr;
 }
@@ -174,7 +182,7 @@ bool PulseSoundService::SilenceHeardLocked() {
   if (silentSince_ < 0) return false;
   pa_usec_t played = 0;
   if (pulse_->stream_get_time(stream_, &played) != 0) return false;
-  return FramesIn(played) >= silentSince_;
+  return FramesIn(played, streamRate_) >= silentSince_;
 }
 
 void PulseSoundService::StartThread() {
@@ -250,15 +258,22 @@ void PulseSoundService::ConnectLocked() {
   }
 }
 
+void PulseSoundService::CloseStream() {
+  if (stream_ == nullptr) return;
+  pulse_->stream_set_state_callback(stream_, nullptr, nullptr);
+  pulse_->stream_set_write_callback(stream_, nullptr, nullptr);
+  pulse_->stream_set_underflow_callback(stream_, nullptr, nullptr);
+  pulse_->stream_disconnect(stream_);
+  pulse_->stream_unref(stream_);
+  stream_ = nullptr;
+  corked_ = false;
+  timingRequested_ = false;
+  streamSwitch_ = false;
+  starving_ = false;
+}
+
 void PulseSoundService::DropConnection() {
-  if (stream_ != nullptr) {
-    pulse_->stream_set_state_callback(stream_, nullptr, nullptr);
-    pulse_->stream_set_write_callback(stream_, nullptr, nullptr);
-    pulse_->stream_set_underflow_callback(stream_, nullptr, nullptr);
-    pulse_->stream_disconnect(stream_);
-    pulse_->stream_unref(stream_);
-    stream_ = nullptr;
-  }
+  CloseStream();
   if (context_ != nullptr) {
     pulse_->context_set_state_callback(context_, nullptr, nullptr);
     pulse_->context_disconnect(context_);
@@ -266,8 +281,6 @@ void PulseSoundService::DropConnection() {
     context_ = nullptr;
   }
   api_->time_restart(connectTimeout_, nullptr);
-  corked_ = false;
-  timingRequested_ = false;
   link_ = Link::Idle;
   // The server went away or never answered: keep looking while a tone is wanted.
   if (!mailbox_.Current().IsSilence()) ArmHousekeeping(kReconnectUsec);
@@ -279,7 +292,11 @@ void PulseSoundService::ArmHousekeeping(pa_usec_t after) {
 }
 
 void PulseSoundService::CreateStream() {
-  stream_ = pulse_->stream_new_with_proplist(context_, "Tone", &kSpec, nullptr, streamProperties_);
+  HoldNewestForNextStream();
+  const LoopImage& sound = mailbox_.Current();
+  streamRate_ = sound.IsSilence() ? kFramesPerSecond : sound.rate;
+  const pa_sample_spec spec = SpecAt(streamRate_);
+  stream_ = pulse_->stream_new_with_proplist(context_, "Tone", &spec, nullptr, streamProperties_);
   if (stream_ == nullptr) return DropConnection();
   pulse_->stream_set_state_callback(stream_, OnStreamState, this);
   pulse_->stream_set_write_callback(stream_, OnWriteRequest, this);
@@ -289,28 +306,35 @@ void PulseSoundService::CreateStream() {
   // and a quiet stream should not wake us for figures nobody reads.
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                               PA_STREAM_NOT_MONOTONIC);
-  HoldNewestForNextStream();
-  corked_ = mailbox_.Current().IsSilence();
+  corked_ = sound.IsSilence();
   if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
-  const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked_);
+  const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked_, streamRate_);
   if (pulse_->stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) DropConnection();
 }
 
 // The server takes the new buffer sizes before the cork or uncork that follows.
 void PulseSoundService::SetCorked(bool corked) {
-  const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked);
+  const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked, streamRate_);
   pa_operation* op = pulse_->stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
   if (op != nullptr) pulse_->operation_unref(op);
   op = pulse_->stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
   if (op != nullptr) pulse_->operation_unref(op);
   corked_ = corked;
+  lastRefill_ = std::chrono::steady_clock::now();  // a corked queue is not played
 }
 
 // Nothing is playing: remember the newest sound for when a stream is up, and
 // let go of slots the renderer no longer needs.
 void PulseSoundService::HoldNewestForNextStream() {
   TakeFresh();
-  renderer_.Restart(&mailbox_.Current(), kLeadInFrames);
+  renderer_.Restart(&mailbox_.Current(), AtRate(kLeadInFrames, streamRate_), streamRate_);
+}
+
+// A sound at another rate than the stream's: this stream has faded out, and
+// one at the new rate takes its place, fading in the newest sound.
+void PulseSoundService::ReplaceStream() {
+  CloseStream();
+  CreateStream();
 }
 
 // The mailbox hands the slot of the sound the renderer faded from back to the
@@ -327,11 +351,35 @@ void PulseSoundService::TakeNewTarget() {
     return;
   }
   // Overwrite with fresh timing, so the new sound starts just ahead of what plays.
-  if (!timingRequested_) {
-    pa_operation* op = pulse_->stream_update_timing_info(stream_, OnTimingUpdate, this);
-    if (op == nullptr) return OverwriteQueue();
-    pulse_->operation_unref(op);
-    timingRequested_ = true;
+  if (!AskForTiming()) OverwriteQueue();
+}
+
+// Asks the server where it reads; OnTimingUpdate follows. False when the
+// request could not be sent.
+bool PulseSoundService::AskForTiming() {
+  if (timingRequested_) return true;
+  pa_operation* op = pulse_->stream_update_timing_info(stream_, OnTimingUpdate, this);
+  if (op == nullptr) return false;
+  pulse_->operation_unref(op);
+  timingRequested_ = true;
+  return true;
+}
+
+// After a refill came late: if the server has played the whole queue, its
+// tail included, the tone fades in again a little ahead of where it reads
+// now. Otherwise the queue goes on as it was.
+void PulseSoundService::ResumeAfterStarving() {
+  starving_ = false;
+  const StreamShape& shape = ShapeFor(onPipeWire_);
+  const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_);
+  const bool known = timing != nullptr && !timing->read_index_corrupt;
+  const std::int64_t read = known ? timing->read_index / kBytesPerFrame : 0;
+  if (known && read >= writeFrame_ + tailFrames_ && writeFrame_ >= renderer_.FadeEnd()) {
+    const std::int64_t at = read + AtRate(shape.rewriteAheadFrames, streamRate_);
+    renderer_.Restart(renderer_.Target(), at, streamRate_);
+    WriteFrames(at, FramesIn(shape.buffer, streamRate_));
+  } else {
+    WriteFrames(writeFrame_, static_cast<std::int64_t>(pulse_->stream_writable_size(stream_) / kBytesPerFrame));
   }
 }
 
@@ -347,6 +395,11 @@ void PulseSoundService::OverwriteQueue() {
     mailbox_.UndoTake();  // a stop and a play of the same sound: nothing to hear
     return;
   }
+  // A sound at another rate needs a stream at that rate. A corked stream has
+  // nothing to fade; a playing one fades out first, and the housekeeping
+  // replaces it once the sink has played the fade.
+  streamSwitch_ = !fresh->IsSilence() && fresh->rate != streamRate_;
+  if (streamSwitch_ && corked_) return ReplaceStream();
   // Just past what the sink has already taken: the queue is replaced from
   // there, without asking the sink to take back what it mixed.
   std::int64_t at = writeFrame_;
@@ -358,20 +411,27 @@ void PulseSoundService::OverwriteQueue() {
     // than the lead alone would cover.
     const StreamShape& shape = ShapeFor(onPipeWire_);
     const pa_usec_t late = std::min<pa_usec_t>(pulse_->timeval_age(&timing->timestamp) + timing->transport_usec, shape.buffer);
-    at = timing->read_index / kBytesPerFrame + FramesIn(late) + shape.rewriteAheadFrames;
+    at = timing->read_index / kBytesPerFrame + FramesIn(late, streamRate_) + AtRate(shape.rewriteAheadFrames, streamRate_);
   }
   at = std::clamp(at, renderer_.FadeEnd(), writeFrame_);
-  renderer_.Retarget(fresh, at);
+  if (streamSwitch_)
+    renderer_.FadeOut(at);
+  else
+    renderer_.Retarget(fresh, at);
   // The start of the change goes to the server on its own, ahead of the rest
   // of the queue: rendering up to a second of it first would eat into the lead.
-  const std::int64_t end = std::max(writeFrame_, at + LoopRenderer::kFadeFrames);
-  const std::int64_t head = std::min(end - at, kChangeHeadFrames);
-  WriteFrames(at, head);
+  const std::int64_t end = std::max(writeFrame_, at + renderer_.FadeFrames());
+  const std::int64_t head = std::min(end - at, AtRate(kChangeHeadFrames, streamRate_));
+  WriteFrames(at, head, false);
   if (writeFrame_ == at + head) WriteFrames(writeFrame_, end - writeFrame_);
 
-  if (fresh->IsSilence()) {
-    silentSince_ = at + LoopRenderer::kFadeFrames;
-    ArmHousekeeping(UsecOf(kCorkAfterSilentFrames));
+  if (fresh->IsSilence() || streamSwitch_) {
+    silentSince_ = at + renderer_.FadeFrames();
+    // A switch waits only until the fade is heard; a stop corks the stream
+    // after a second of silence.
+    const std::int64_t wait = streamSwitch_ ? AtRate(ShapeFor(onPipeWire_).rewriteAheadFrames, streamRate_) + renderer_.FadeFrames()
+                                            : AtRate(kCorkAfterSilentFrames, streamRate_);
+    ArmHousekeeping(UsecOf(wait, streamRate_));
   } else {
     silentSince_ = -1;
     if (corked_) SetCorked(false);
@@ -379,28 +439,46 @@ void PulseSoundService::OverwriteQueue() {
 }
 
 // Renders [at, at + frames) into the server's queue. A write that does not
-// continue at our write position seeks there, replacing what was queued.
-void PulseSoundService::WriteFrames(std::int64_t at, std::int64_t frames) {
-  pa_seek_mode_t mode = at == writeFrame_ ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE;
+// continue at the end of the queue seeks there, replacing what was queued.
+// The queue always ends in a fade-out: past our write position lies a tail
+// of the sound fading to silence, which the next write replaces with the
+// sound going on. Should we be starved (stopped, swapped out), the server
+// plays the tail and the tone fades out instead of breaking off.
+void PulseSoundService::WriteFrames(std::int64_t at, std::int64_t frames, bool endsQueue) {
+  const bool appends = at == writeFrame_ && tailFrames_ == 0;
+  const std::int64_t done = Put(at, frames, appends ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE, false);
+  if (done == 0 && frames > 0) return;  // nothing went: the queue is as it was
+  writeFrame_ = at + done;
+  tailFrames_ = 0;
+  if (done == frames && endsQueue) tailFrames_ = Put(writeFrame_, renderer_.FadeFrames(), PA_SEEK_RELATIVE, true);
+}
+
+// Writes [at, at + frames), faded out from `at` on when asked; gives how many
+// frames the stream took.
+std::int64_t PulseSoundService::Put(std::int64_t at, std::int64_t frames, pa_seek_mode_t mode, bool fadingOut) {
   std::int64_t offset = mode == PA_SEEK_ABSOLUTE ? at * kBytesPerFrame : 0;
-  while (frames > 0) {
-    std::size_t bytes = static_cast<std::size_t>(frames * kBytesPerFrame);
+  std::int64_t done = 0;
+  while (done < frames) {
+    std::size_t bytes = static_cast<std::size_t>((frames - done) * kBytesPerFrame);
     void* buffer = nullptr;
-    if (pulse_->stream_begin_write(stream_, &buffer, &bytes) < 0 || buffer == nullptr) return;
+    if (pulse_->stream_begin_write(stream_, &buffer, &bytes) < 0 || buffer == nullptr) return done;
     bytes -= bytes % kBytesPerFrame;
     if (bytes == 0) {
       pulse_->stream_cancel_write(stream_);
-      return;
+      return done;
     }
     const auto chunk = static_cast<std::int64_t>(bytes / kBytesPerFrame);
-    renderer_.Render(at, static_cast<std::int16_t*>(buffer), chunk);
-    if (pulse_->stream_write(stream_, buffer, bytes, nullptr, offset, mode) < 0) return;
-    at += chunk;
-    frames -= chunk;
-    writeFrame_ = at;
+    auto* out = static_cast<std::int16_t*>(buffer);
+    if (fadingOut)
+      renderer_.RenderFadingOut(at + done, at, out, chunk);
+    else
+      renderer_.Render(at + done, out, chunk);
+    if (pulse_->stream_write(stream_, buffer, bytes, nullptr, offset, mode) < 0) return done;
+    done += chunk;
     mode = PA_SEEK_RELATIVE;
     offset = 0;
   }
+  return done;
 }
 
 void PulseSoundService::OnContextState(pa_context* c, void* self) {
@@ -439,11 +517,17 @@ void PulseSoundService::OnServerInfo(pa_context*, const pa_server_info* info, vo
 void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {
   PulseSoundService& s = *Self(self);
   switch (s.pulse_->stream_get_state(stream)) {
-    case PA_STREAM_READY:
+    case PA_STREAM_READY: {
+      const LoopImage& sound = s.mailbox_.Current();
+      // A sound at another rate came while the stream connected.
+      if (!sound.IsSilence() && sound.rate != s.streamRate_) return s.ReplaceStream();
       s.writeFrame_ = 0;
-      s.renderer_.Restart(&s.mailbox_.Current(), kLeadInFrames);
-      s.silentSince_ = s.mailbox_.Current().IsSilence() ? 0 : -1;
+      s.tailFrames_ = 0;
+      s.lastRefill_ = std::chrono::steady_clock::now();
+      s.renderer_.Restart(&sound, AtRate(kLeadInFrames, s.streamRate_), s.streamRate_);
+      s.silentSince_ = sound.IsSilence() ? 0 : -1;
       break;
+    }
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
       s.DropConnection();
@@ -456,6 +540,18 @@ void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {
 // The audio callback: renders the loop; never allocates, locks or logs.
 void PulseSoundService::OnWriteRequest(pa_stream*, std::size_t bytes, void* self) {
   PulseSoundService& s = *Self(self);
+  if (s.starving_) return;  // the resume fills the queue
+  const auto now = std::chrono::steady_clock::now();
+  const auto since = now - s.lastRefill_;
+  s.lastRefill_ = now;
+  // Each refill tops the queue up to its length. Longer than that since the
+  // last one, and the server may have played all of it, the tail's fade-out
+  // last: where it reads now decides where the tone goes on (the underflow
+  // notice would come only after this request).
+  if (since > std::chrono::microseconds(ShapeFor(s.onPipeWire_).buffer) && s.AskForTiming()) {
+    s.starving_ = true;
+    return;
+  }
   s.WriteFrames(s.writeFrame_, static_cast<std::int64_t>(bytes / kBytesPerFrame));
 }
 
@@ -466,7 +562,9 @@ void PulseSoundService::OnUnderflow(pa_stream*, void* self) {
 void PulseSoundService::OnTimingUpdate(pa_stream*, int, void* self) {
   PulseSoundService& s = *Self(self);
   s.timingRequested_ = false;
-  if (s.stream_ != nullptr) s.OverwriteQueue();
+  if (s.stream_ == nullptr) return;
+  if (s.starving_) s.ResumeAfterStarving();
+  s.OverwriteQueue();
 }
 
 void PulseSoundService::OnWakeFd(pa_mainloop_api* api, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
@@ -483,8 +581,8 @@ void PulseSoundService::OnSettleTimer(pa_mainloop_api* api, pa_time_event* e, co
 }
 
 // Armed only while there is something to look after: a reconnect while a
-// tone is wanted, or a cork once silence has played for a while. At rest the
-// audio thread sleeps.
+// tone is wanted, a new stream once the old one's fade has played, or a cork
+// once silence has played for a while. At rest the audio thread sleeps.
 void PulseSoundService::OnHousekeeping(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
   api->time_restart(e, nullptr);
   PulseSoundService& s = *Self(self);
@@ -496,9 +594,11 @@ void PulseSoundService::OnHousekeeping(pa_mainloop_api* api, pa_time_event* e, c
     return;
   pa_usec_t played = 0;
   if (s.pulse_->stream_get_time(s.stream_, &played) != 0) return s.ArmHousekeeping(kReconnectUsec);
-  const std::int64_t left = s.silentSince_ + kCorkAfterSilentFrames - FramesIn(played);
-  if (left <= 0) return s.SetCorked(true);
-  s.ArmHousekeeping(UsecOf(left) + PA_USEC_PER_MSEC);
+  const std::int64_t wait = s.streamSwitch_ ? 0 : AtRate(kCorkAfterSilentFrames, s.streamRate_);
+  const std::int64_t left = s.silentSince_ + wait - FramesIn(played, s.streamRate_);
+  if (left > 0) return s.ArmHousekeeping(UsecOf(left, s.streamRate_) + PA_USEC_PER_MSEC);
+  if (s.streamSwitch_) return s.ReplaceStream();
+  s.SetCorked(true);
 }
 
 void PulseSoundService::OnConnectTimeout(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {

@@ -1,6 +1,8 @@
 #pragma once
 // The sound service over libpulse: loops WAV images from memory on one
-// playback stream (the engine's format: 44100 Hz, s16le, stereo) of PulseAudio or PipeWire.
+// playback stream (s16le stereo at the image's rate: 44100 Hz, or 96000 Hz
+// for the highest tones) of PulseAudio or PipeWire. A sound at another rate
+// than the stream's fades out, and a stream at its rate fades it in.
 //
 // Every call returns at once. The image is copied, handed to the audio thread
 // without a lock, and the server's queue is overwritten from just past what
@@ -12,9 +14,11 @@
 // the pa_threaded_mainloop's own, which runs every libpulse callback with the
 // mainloop lock held. Each function below says where it runs.
 #include <pulse/mainloop-api.h>
+#include <pulse/def.h>
 #include <pulse/sample.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "engine/sound_service.h"
@@ -71,13 +75,18 @@ class PulseSoundService final : public SoundService {
   bool SilenceHeardLocked();
 
   // Audio thread, lock held (as in every libpulse callback).
-  void CreateStream();
+  void CreateStream();  // at the rate of the newest sound
+  void CloseStream();
+  void ReplaceStream();
   void SetCorked(bool corked);
   void HoldNewestForNextStream();
   const LoopImage* TakeFresh();
   void TakeNewTarget();
   void OverwriteQueue();
-  void WriteFrames(std::int64_t at, std::int64_t frames);
+  bool AskForTiming();
+  void ResumeAfterStarving();
+  void WriteFrames(std::int64_t at, std::int64_t frames, bool endsQueue = true);
+  std::int64_t Put(std::int64_t at, std::int64_t frames, pa_seek_mode_t mode, bool fadingOut);
 
   // libpulse callbacks: audio thread, lock held.
   static void OnContextState(pa_context* c, void* self);
@@ -121,8 +130,13 @@ class PulseSoundService final : public SoundService {
   // the mainloop lock held.
   LoopRenderer renderer_;
   std::int64_t writeFrame_ = 0;      // our write position in the stream, in frames
+  std::int64_t tailFrames_ = 0;      // the fade-out queued past it
+  std::chrono::steady_clock::time_point lastRefill_;  // when the queue was last topped up
   std::int64_t silentSince_ = -1;    // position where the sound last became silence
   bool onPipeWire_ = true;           // PipeWire's pulse server rather than PulseAudio
+  std::int32_t streamRate_ = kFramesPerSecond;  // the stream's frames per second
   bool corked_ = false;
   bool timingRequested_ = false;
+  bool streamSwitch_ = false;  // fading out, to be replaced by a stream at another rate
+  bool starving_ = false;      // a refill came late: waiting to learn where the server reads
 };

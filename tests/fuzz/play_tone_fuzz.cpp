@@ -1,11 +1,14 @@
-// PlayTone for any frequencies: a frequency that is not positive and finite
-// builds and plays nothing; any other builds exactly BuildSineWave's image
-// into WaveImage and hands that to the sound service once.
+// PlayTone for any frequencies and either loop: a frequency that is not
+// positive and finite builds and plays nothing; any other builds exactly the
+// chosen builder's image (BuildExactWave of the nearest whole frequencies, or
+// BuildSineWave) into WaveImage and hands that to the sound service once.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "engine/exact_wave.h"
+#include "engine/number_text.h"
 #include "engine/sine_wave.h"
 #include "engine/sound_service.h"
 #include "engine/tone.h"
@@ -14,8 +17,9 @@
 #include "tests/support/recording_sound_service.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Input: firstHz (8 bytes), secondHz (8 bytes), options, the byte WaveImage
-  // starts filled with, the service's answer (4 bytes).
+  // Input: firstHz (8 bytes), secondHz (8 bytes), options (second given,
+  // service there, one-period loop), the byte WaveImage starts filled with,
+  // the service's answer (4 bytes).
   unsigned char input[22] = {};
   if (size != 0) std::memcpy(input, data, size < sizeof input ? size : sizeof input);
   double firstHz;
@@ -25,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&secondHz, input + 8, 8);
   const bool secondGiven = (input[16] & 1) == 0;
   const bool serviceThere = (input[16] & 2) == 0;
+  const bool onePeriod = (input[16] & 4) != 0;
+  UseLoopShape(onePeriod ? LoopShape::OnePeriod : LoopShape::Exact);
   std::memcpy(&answer, input + 18, 4);
 
   // The audio side is not what is fuzzed here: the calls are recorded.
@@ -50,10 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double builtSecond = secondGiven && secondHz != -1 ? secondHz : firstHz;
   static WaveRecord expected;
   std::memcpy(&expected, &before, sizeof before);
-  BuildSineWave(expected, firstHz, builtSecond);
+  if (onePeriod) {
+    BuildSineWave(expected, firstHz, builtSecond);
+    CheckBuiltImage(WaveImage, before, firstHz, builtSecond);
+  } else {
+    BuildExactWave(expected, RoundToInt32(firstHz), RoundToInt32(builtSecond));
+    CheckExactImage(WaveImage, before, RoundToInt32(firstHz), RoundToInt32(builtSecond));
+  }
   FUZZ_CHECK(std::memcmp(&WaveImage, &expected, sizeof WaveImage) == 0,
-             "PlayTone(%.17g, %.17g) built another image than BuildSineWave", firstHz, secondHz);
-  CheckBuiltImage(WaveImage, before, firstHz, builtSecond);
+             "PlayTone(%.17g, %.17g) built another image than its builder", firstHz, secondHz);
 
   if (serviceThere) {
     FUZZ_CHECK(service.calls.size() == 1, "%zu calls", service.calls.size());

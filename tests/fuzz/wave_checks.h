@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/sine_wave.h"
 #include "engine/wave_image.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -15,12 +16,13 @@ inline int CheckedFrameCount(const WaveRecord& image) {
   FUZZ_CHECK(std::memcmp(image.WaveTag, "WAVE", 4) == 0, "WAVE tag");
   FUZZ_CHECK(std::memcmp(image.FmtTag, "fmt ", 4) == 0, "fmt tag");
   FUZZ_CHECK(std::memcmp(image.DataTag, "data", 4) == 0, "data tag");
-  // Always 16-bit PCM stereo at 44100 frames per second.
+  // Always 16-bit PCM stereo, at 44100 or 96000 frames per second.
   FUZZ_CHECK(image.FmtSize.Get() == 16, "FmtSize %d", image.FmtSize.Get());
   FUZZ_CHECK(image.FormatTag.Get() == 1, "FormatTag %d", image.FormatTag.Get());
   FUZZ_CHECK(image.Channels.Get() == 2, "Channels %d", image.Channels.Get());
-  FUZZ_CHECK(image.SampleRate.Get() == 44100, "SampleRate %d", image.SampleRate.Get());
-  FUZZ_CHECK(image.ByteRate.Get() == 176400, "ByteRate %d", image.ByteRate.Get());
+  const std::int32_t rate = image.SampleRate.Get();
+  FUZZ_CHECK(rate == 44100 || rate == 96000, "SampleRate %d", rate);
+  FUZZ_CHECK(image.ByteRate.Get() == 4 * rate, "ByteRate %d", image.ByteRate.Get());
   FUZZ_CHECK(image.BlockAlign.Get() == 4, "BlockAlign %d", image.BlockAlign.Get());
   FUZZ_CHECK(image.BitsPerSample.Get() == 16, "BitsPerSample %d", image.BitsPerSample.Get());
   const std::int32_t dataSize = image.DataSize.Get();
@@ -29,22 +31,26 @@ inline int CheckedFrameCount(const WaveRecord& image) {
   return dataSize / 4;
 }
 
-// Checks an image just built for firstHz (> 0) and secondHz over what the
-// image held before.
-inline void CheckBuiltImage(const WaveRecord& image, const WaveRecord& before, double firstHz, double secondHz) {
-  const int frames = CheckedFrameCount(image);
-
-  // The whole number nearest to one period, capped at the capacity.
-  const long double period = 44100.0L / firstHz;
-  const long double wanted = std::fmin(period, static_cast<long double>(kWaveCapacityFrames));
-  FUZZ_CHECK(std::fabs(frames - wanted) <= 0.5L + 1e-9L, "%d frames for %.17g Hz (period %.6Lf frames)", frames,
-             firstHz, period);
-
-  // Frames past the new count keep their old bytes.
+// Frames past the new count keep their old bytes.
+inline void CheckUntouchedPast(const WaveRecord& image, const WaveRecord& before, int frames) {
   const std::size_t end = kWaveHeaderBytes + 4 * static_cast<std::size_t>(frames);
   FUZZ_CHECK(std::memcmp(reinterpret_cast<const unsigned char*>(&image) + end,
                          reinterpret_cast<const unsigned char*>(&before) + end, sizeof(WaveRecord) - end) == 0,
              "bytes past frame %d changed", frames);
+}
+
+// Checks a one-period image just built for firstHz (> 0) and secondHz over
+// what the image held before.
+inline void CheckBuiltImage(const WaveRecord& image, const WaveRecord& before, double firstHz, double secondHz) {
+  const int frames = CheckedFrameCount(image);
+  FUZZ_CHECK(image.SampleRate.Get() == 44100, "SampleRate %d", image.SampleRate.Get());
+
+  // The whole number nearest to one period, capped at the capacity.
+  const long double period = 44100.0L / firstHz;
+  const long double wanted = std::fmin(period, static_cast<long double>(kOnePeriodCapacityFrames));
+  FUZZ_CHECK(std::fabs(frames - wanted) <= 0.5L + 1e-9L, "%d frames for %.17g Hz (period %.6Lf frames)", frames,
+             firstHz, period);
+  CheckUntouchedPast(image, before, frames);
 
   // A sine of firstHz on the right and a cosine of secondHz on the left, at
   // amplitude 32000. The left channel is compared only where its phase stays
@@ -64,5 +70,47 @@ inline void CheckBuiltImage(const WaveRecord& image, const WaveRecord& before, d
       FUZZ_CHECK(std::fabs(left - wantLeft) <= 0.6, "frame %d left %d, cosine gives %.3f at %.17g Hz", i, left,
                  wantLeft, secondHz);
     }
+  }
+}
+
+// Checks an exact loop just built for whole firstHz and secondHz over what the
+// image held before: a rate that carries both, whole periods of both in the
+// fewest frames, and the samples of the ideal waves there.
+inline void CheckExactImage(const WaveRecord& image, const WaveRecord& before, std::int32_t firstHz,
+                            std::int32_t secondHz) {
+  const int frames = CheckedFrameCount(image);
+  CheckUntouchedPast(image, before, frames);
+  const std::int64_t rate = image.SampleRate.Get();
+  const std::int64_t highest = firstHz > secondHz ? firstHz : secondHz;
+  const std::int64_t lowest = firstHz < secondHz ? firstHz : secondHz;
+  if (frames == 0) {
+    FUZZ_CHECK(lowest < 1 || 2 * highest >= 96000, "no frames for %d and %d Hz", firstHz, secondHz);
+    return;
+  }
+  FUZZ_CHECK(lowest >= 1 && 2 * highest < rate, "%d and %d Hz at %lld frames/s", firstHz, secondHz,
+             static_cast<long long>(rate));
+  FUZZ_CHECK(rate == 44100 || 2 * highest >= 44100, "%d Hz at %lld frames/s", static_cast<int>(highest),
+             static_cast<long long>(rate));
+  // Whole periods of both: the frame after the last would be the first.
+  const std::int64_t loop = frames;
+  FUZZ_CHECK(loop * firstHz % rate == 0 && loop * secondHz % rate == 0, "%d frames do not close %d and %d Hz", frames,
+             firstHz, secondHz);
+  // No shorter loop would: for each prime factor p of frames, frames / p does not.
+  for (std::int64_t n = frames, p = 2; n > 1; ++p) {
+    if (n % p != 0) continue;
+    while (n % p == 0) n /= p;
+    const std::int64_t shorter = frames / p;
+    FUZZ_CHECK(shorter * firstHz % rate != 0 || shorter * secondHz % rate != 0, "%lld frames would do",
+               static_cast<long long>(shorter));
+  }
+  constexpr long double kTwoPi = 6.283185307179586476925286766559L;
+  for (int i = 0; i < frames; ++i) {
+    const long double t = static_cast<long double>(i) / rate;
+    const long double wantRight = 32000 * std::sin(kTwoPi * std::fmod(firstHz * t, 1.0L));
+    const long double wantLeft = 32000 * std::cos(kTwoPi * std::fmod(secondHz * t, 1.0L));
+    FUZZ_CHECK(std::fabs(image.Frames[i].RightSample.Get() - wantRight) <= 0.5L + 1e-6L, "frame %d right %d, want %.3Lf",
+               i, image.Frames[i].RightSample.Get(), wantRight);
+    FUZZ_CHECK(std::fabs(image.Frames[i].LeftSample.Get() - wantLeft) <= 0.5L + 1e-6L, "frame %d left %d, want %.3Lf", i,
+               image.Frames[i].LeftSample.Get(), wantLeft);
   }
 }

@@ -41,10 +41,11 @@ class ProgramSession : public testing::Test {
 
   std::string ConfigFolder() const { return sound.Folder() + "/config"; }
 
-  // The loop of `hz` plays at the sink, 20 periods sample for sample, from
+  // The exact loop of `hz` plays at the sink, sample for sample, from
   // `fromFrame` on.
-  bool LoopsAtTheSink(double hz, std::size_t fromFrame = 0) {
-    return FindRepeatedLoop(recorder->Samples(), ToneFrames(hz), 20, static_cast<long>(fromFrame)) >= 0;
+  bool LoopsAtTheSink(std::int32_t hz, std::size_t fromFrame = 0) {
+    const std::vector<std::int16_t> loop = ExactToneFrames(hz);
+    return FindRepeatedLoop(recorder->Samples(), loop, RepeatsToHear(loop.size() / 2), static_cast<long>(fromFrame)) >= 0;
   }
   // The sink has been silent for the last tenth of a second.
   bool SilentForATenth() {

@@ -47,7 +47,7 @@ bool Answers(const std::string& path) {
   return ok;
 }
 
-SoundServer::SoundServer(ServerKind kind) : kind_(kind) {
+SoundServer::SoundServer(ServerKind kind, int rate) : kind_(kind), rate_(rate) {
   char tmpl[] = "/tmp/tonmesh-sound-XXXXXX";
   folder_ = mkdtemp(tmpl);
   const std::string runtime = folder_ + "/runtime";
@@ -82,21 +82,22 @@ void SoundServer::Kill() {
 bool SoundServer::StartPulseAudio() {
   processes_.emplace_back(std::vector<std::string>{
       "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--enable-memfd=no", "--use-pid-file=no",
-      "--realtime=yes", "--high-priority=yes", "-L", "module-null-sink sink_name=tone rate=44100 channels=2 format=s16le",
+      "--realtime=yes", "--high-priority=yes", "-L", "module-null-sink sink_name=tone rate=" + std::to_string(rate_) + " channels=2 format=s16le",
       "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
   return WaitUntil([&] { return Answers(socket_); });
 }
 
 // PipeWire without a session bus: each daemon is told not to look for one, or
-// WirePlumber gives up at once. The graph runs at 44100 Hz so that nothing is
-// resampled and the sink's monitor gives back our samples exactly.
+// WirePlumber gives up at once. The graph runs at the sink's rate so that a
+// stream at that rate is not resampled and the sink's monitor gives back our
+// samples exactly.
 bool SoundServer::StartPipeWire() {
   const std::string config = folder_ + "/config", state = folder_ + "/state";
   const std::string noBus = "context.properties = { support.dbus = false }\n";
   WriteFile(config + "/pipewire/pipewire.conf.d/tone.conf",
             "context.properties = {\n"
-            "  default.clock.rate = 44100\n"
-            "  default.clock.allowed-rates = [ 44100 ]\n"
+            "  default.clock.rate = " + std::to_string(rate_) + "\n"
+            "  default.clock.allowed-rates = [ " + std::to_string(rate_) + " ]\n"
             "  support.dbus = false\n"
             "}\n");
   WriteFile(config + "/pipewire/pipewire-pulse.conf.d/tone.conf", noBus);
@@ -113,7 +114,7 @@ bool SoundServer::StartPipeWire() {
   processes_.emplace_back(std::vector<std::string>{"wireplumber"}, daemon);
   processes_.emplace_back(std::vector<std::string>{"pipewire-pulse"}, daemon);
   if (!WaitUntil([&] { return Answers(socket_); })) return false;
-  if (RunCommand({"pactl", "load-module", "module-null-sink", "sink_name=tone", "rate=44100", "channels=2",
+  if (RunCommand({"pactl", "load-module", "module-null-sink", "sink_name=tone", "rate=" + std::to_string(rate_), "channels=2",
                   "format=s16le"}) != 0)
     return false;
   // WirePlumber picks the new sink as the default a moment later.

@@ -1,7 +1,7 @@
 #pragma once
 // A private, headless sound server for tests: PulseAudio, or PipeWire with its
-// pulse server and WirePlumber. Either way one null sink named "tone" (44100 Hz,
-// stereo, the default sink) behind an anonymous native socket in a private
+// pulse server and WirePlumber. Either way one null sink named "tone" (44100 Hz
+// unless asked otherwise, stereo, the default sink) behind an anonymous native socket in a private
 // folder; the process's PULSE_SERVER points at it while it lives.
 #include <sys/un.h>
 
@@ -15,7 +15,8 @@ const char* NameOf(ServerKind kind);
 
 class SoundServer {
  public:
-  explicit SoundServer(ServerKind kind = ServerKind::PulseAudio);  // makes the folder; Start() runs it
+  // Makes the folder; Start() runs it. The sink, and a PipeWire graph, run at `rate`.
+  explicit SoundServer(ServerKind kind = ServerKind::PulseAudio, int rate = 44100);
   ~SoundServer();
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
@@ -31,6 +32,7 @@ class SoundServer {
   bool StartPipeWire();
 
   ServerKind kind_;
+  int rate_;
   std::string folder_;
   std::string socket_;
   std::vector<ChildProcess> processes_;  // the graph first, the pulse server last

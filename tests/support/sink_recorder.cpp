@@ -19,7 +19,8 @@ double WallSeconds() {
 // A libpulse client of its own on a thread of its own, so that recording
 // never waits on the code under test.
 struct SinkRecorder::Stream {
-  Stream(int latencyMsec, bool timingReports) : latencyMsec(latencyMsec), timingReports(timingReports) {
+  Stream(int latencyMsec, bool timingReports, int rate)
+      : latencyMsec(latencyMsec), timingReports(timingReports), rate(rate) {
     loop = pa_threaded_mainloop_new();
     api = pa_threaded_mainloop_get_api(loop);
     context = pa_context_new(api, "sink recorder");
@@ -48,7 +49,7 @@ struct SinkRecorder::Stream {
   static void OnContextState(pa_context* c, void* self) {
     auto* s = static_cast<Stream*>(self);
     if (pa_context_get_state(c) != PA_CONTEXT_READY || s->stream != nullptr) return;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kFramesPerSecond, kChannels};
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(s->rate), kChannels};
     s->stream = pa_stream_new(c, "sink recorder", &spec, nullptr);
     pa_stream_set_read_callback(s->stream, OnRead, s);
     pa_buffer_attr attr{};
@@ -100,7 +101,7 @@ struct SinkRecorder::Stream {
     auto* s = static_cast<Stream*>(self);
     const pa_timing_info* t = pa_stream_get_timing_info(p);
     if (!success || t == nullptr || t->write_index_corrupt) return;
-    const double playing = static_cast<double>(t->write_index) / kBytesPerFrame / kFramesPerSecond +
+    const double playing = static_cast<double>(t->write_index) / kBytesPerFrame / s->rate +
                            (static_cast<double>(t->source_usec) - static_cast<double>(t->sink_usec)) / 1e6;
     const double at = static_cast<double>(t->timestamp.tv_sec) + static_cast<double>(t->timestamp.tv_usec) / 1e6;
     std::lock_guard lock(s->mutex);
@@ -109,6 +110,7 @@ struct SinkRecorder::Stream {
 
   const int latencyMsec;
   const bool timingReports;
+  const int rate;
   pa_threaded_mainloop* loop = nullptr;
   pa_mainloop_api* api = nullptr;
   pa_context* context = nullptr;
@@ -122,8 +124,8 @@ struct SinkRecorder::Stream {
   long holes = 0;
 };
 
-SinkRecorder::SinkRecorder(int latencyMsec, bool timingReports)
-    : stream_(std::make_unique<Stream>(latencyMsec, timingReports)) {}
+SinkRecorder::SinkRecorder(int latencyMsec, bool timingReports, int rate)
+    : stream_(std::make_unique<Stream>(latencyMsec, timingReports, rate)) {}
 
 SinkRecorder::~SinkRecorder() { Stop(); }
 

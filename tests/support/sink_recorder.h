@@ -1,6 +1,6 @@
 #pragma once
 // A recording of what the private sound server's sink plays: a record stream
-// on its monitor, "tone.monitor", collecting the program's format
+// on its monitor, "tone.monitor", collecting 16-bit stereo at the sink's rate
 // (engine/wave_image.h) as interleaved samples from the moment it is created. A short latency pulls the sink to
 // small blocks; a long one leaves it rendering far ahead.
 #include <chrono>
@@ -9,11 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/wave_image.h"
+
 class SinkRecorder {
  public:
   // With timing reports asked for, the server is asked every 20 ms when the
   // sink played what (see Origins).
-  explicit SinkRecorder(int latencyMsec = 10, bool timingReports = false);
+  explicit SinkRecorder(int latencyMsec = 10, bool timingReports = false, int rate = kFramesPerSecond);
   ~SinkRecorder();
   SinkRecorder(const SinkRecorder&) = delete;
   SinkRecorder& operator=(const SinkRecorder&) = delete;

@@ -1,5 +1,9 @@
 #include "tests/support/tone_frames.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "engine/exact_wave.h"
 #include "engine/sine_wave.h"
 
 std::vector<std::int16_t> FramesOf(const WaveRecord& image) {
@@ -19,3 +23,13 @@ WaveRecord ToneImage(double hz) {
 }
 
 std::vector<std::int16_t> ToneFrames(double hz) { return FramesOf(ToneImage(hz)); }
+
+std::vector<std::int16_t> ExactToneFrames(std::int32_t hz) {
+  const auto image = std::make_unique<WaveRecord>();
+  BuildExactWave(*image, hz, hz);
+  return FramesOf(*image);
+}
+
+long RepeatsToHear(std::size_t frames) {
+  return std::max(2L, 8820L / static_cast<long>(std::max<std::size_t>(frames, 1)));
+}

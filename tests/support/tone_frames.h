@@ -8,7 +8,14 @@
 // The frames of a WAV image as interleaved left/right samples.
 std::vector<std::int16_t> FramesOf(const WaveRecord& image);
 
-// The engine's image of one period of `hz` on both channels.
+// The engine's image of the frames nearest to one period of `hz` on both
+// channels (--one-period): short loops at 44100 Hz, for the sound service.
 WaveRecord ToneImage(double hz);
 // The frames of ToneImage(hz), as FramesOf gives them.
 std::vector<std::int16_t> ToneFrames(double hz);
+
+// The frames the program loops for a whole `hz` by default: the exact loop.
+std::vector<std::int16_t> ExactToneFrames(std::int32_t hz);
+// How many times a loop of `frames` must repeat at the sink to count as
+// heard: at least twice, and for at least a fifth of a second at 44100 Hz.
+long RepeatsToHear(std::size_t frames);
