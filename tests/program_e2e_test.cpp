@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,7 +32,7 @@ using namespace std::chrono_literals;
 
 class ProgramTest : public ProgramSession {
  protected:
-  ProgramTest() : ProgramSession({"xdotool", "xwininfo", "import"}) {}
+  ProgramTest() : ProgramSession({"xdotool", "xwininfo", "import", "convert", "compare"}) {}
 
   // Starts the program and waits until its window is shown, framed and active.
   std::string StartProgram(const std::vector<std::string>& args) {
@@ -78,8 +79,23 @@ class ProgramTest : public ProgramSession {
     return std::regex_search(pixel, m, std::regex("#[0-9A-F]{6}\\b")) ? m.str() : pixel;
   }
 
+  static std::string ScreenshotFile(const std::string& name) { return std::string(SCREENSHOT_DIR) + "/e2e-" + name + ".png"; }
   void Screenshot(const std::string& window, const std::string& name) {
-    RunCommand({"import", "-window", window, std::string(SCREENSHOT_DIR) + "/e2e-" + name + ".png"});
+    RunCommand({"import", "-window", window, ScreenshotFile(name)});
+  }
+
+  // The README's picture: Standby, Sounding and Editing side by side, made
+  // from this run's screenshots. Gives how many of its pixels differ from the
+  // committed one; TONMESH_UPDATE_PICTURE=1 replaces that with this run's.
+  static long PictureDifference() {
+    const std::string fresh = std::string(SCREENSHOT_DIR) + "/tonmesh-states.png";
+    RunCommand({"convert", ScreenshotFile("standby"), ScreenshotFile("sounding"), ScreenshotFile("editing"),
+                "-bordercolor", "white", "-border", "6", "+append", "-strip", fresh});
+    if (const char* update = std::getenv("TONMESH_UPDATE_PICTURE"); update != nullptr && std::string(update) == "1")
+      std::filesystem::copy_file(fresh, TONMESH_PICTURE, std::filesystem::copy_options::overwrite_existing);
+    const Outcome compared = RunProgram({"compare", "-metric", "AE", fresh, TONMESH_PICTURE, "null:"},
+                                        {{}, Stream::Discarded(), Stream::Captured()});
+    return compared.status == 0 || compared.status == 1 ? std::atol(compared.err.c_str()) : -1;
   }
 
   std::pair<int, int> ClientPosition(const std::string& window) {
@@ -166,6 +182,11 @@ TEST_F(ProgramTest, PlaysEditsTogglesClosesAndComesBackWhereItWas) {
   EXPECT_TRUE(Shows(w, "#E0E0FF"));
   EXPECT_TRUE(FallsSilent());
   Screenshot(w, "standby");
+  // The caret may blink in the Editing shot: a few pixels may differ.
+  const long differing = PictureDifference();
+  EXPECT_TRUE(differing >= 0 && differing <= 60)
+      << differing << " pixels of the window's picture differ from " << TONMESH_PICTURE << "; if the window changed on "
+      << "purpose, run this test with TONMESH_UPDATE_PICTURE=1 and commit the new picture";
 
   const auto before = ClientPosition(w);
   RunCommand({"xdotool", "windowmove", "--sync", w, "200", "150"});
