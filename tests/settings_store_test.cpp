@@ -398,6 +398,102 @@ TEST_F(SettingsStoreTest, WhatIsNoFileReadsAsMissingAndIsNotReplaced) {
   EXPECT_EQ(left, (std::vector<std::string>{"blocked", "oracle", "stderr-blocked", "stderr-folder", "stderr-pipe"}));
 }
 
+// What the save finds in the file's place, and what it leaves there.
+struct Found {
+  const char* name;
+  std::function<void(const std::string& folder)> make;  // in a fresh folder; the file is folder/Quarvel.ini
+  const char* said;                                     // the line on stderr after the file's path, "" when saved
+  std::function<void(const std::string& folder)> check;
+};
+
+TEST_F(SettingsStoreTest, WhatTheSaveFindsIsRespected) {
+  const std::string old = "[Tonmesh]\nWinTop=5\n";
+  const std::string saved = "[Tonmesh]\nFrequency=3\nWinLeft=2\nWinTop=1\n";
+  auto mode = [](const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+  };
+  const Found cases[] = {
+      {"a file nobody may write, which root could",
+       [&](const std::string& f) {
+         WriteFile(f + "/Quarvel.ini", old);
+         chmod((f + "/Quarvel.ini").c_str(), 0444);
+       },
+       ": Permission denied\n",
+       [&](const std::string& f) {
+         EXPECT_EQ(ReadFile(f + "/Quarvel.ini"), old);
+         EXPECT_EQ(mode(f + "/Quarvel.ini"), 0444u);
+       }},
+      {"a link to a file nobody may write",
+       [&](const std::string& f) {
+         WriteFile(f + "/target.ini", old);
+         chmod((f + "/target.ini").c_str(), 0400);
+         fs::create_symlink("target.ini", f + "/Quarvel.ini");
+       },
+       ": Permission denied\n",
+       [&](const std::string& f) {
+         EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
+         EXPECT_EQ(ReadFile(f + "/target.ini"), old);
+       }},
+      {"a link to no file yet",
+       [&](const std::string& f) { fs::create_symlink(f + "/target.ini", f + "/Quarvel.ini"); }, "",
+       [&](const std::string& f) {
+         EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
+         EXPECT_EQ(ReadFile(f + "/target.ini"), saved);
+         EXPECT_EQ(mode(f + "/target.ini"), 0600u);
+       }},
+      {"a relative link to a link to no file yet",
+       [&](const std::string& f) {
+         fs::create_directory(f + "/sub");
+         fs::create_symlink("sub/second.ini", f + "/Quarvel.ini");
+         fs::create_symlink("../target.ini", f + "/sub/second.ini");
+       },
+       "",
+       [&](const std::string& f) {
+         EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
+         EXPECT_TRUE(fs::is_symlink(f + "/sub/second.ini"));
+         EXPECT_EQ(ReadFile(f + "/target.ini"), saved);
+       }},
+      {"a link into a missing folder",
+       [&](const std::string& f) { fs::create_symlink(f + "/missing/target.ini", f + "/Quarvel.ini"); },
+       ": No such file or directory\n",
+       [&](const std::string& f) {
+         EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
+         EXPECT_FALSE(fs::exists(f + "/missing"));
+       }},
+      {"a loop of links",
+       [&](const std::string& f) {
+         fs::create_symlink("other.ini", f + "/Quarvel.ini");
+         fs::create_symlink("Quarvel.ini", f + "/other.ini");
+       },
+       ": Too many levels of symbolic links\n",
+       [&](const std::string& f) { EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini")); }},
+  };
+  int count = 0;
+  for (const Found& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = config.Folder() + "/case" + std::to_string(++count);
+    fs::create_directory(folder);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    c.make(folder);
+    std::vector<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) before.push_back(entry.path());
+    CapturedStderr err(config.Folder() + "/stderr");
+    const bool flushed = SaveThree("1", "2", "3");
+    const std::string said = err.Take();
+    EXPECT_EQ(flushed, std::string(c.said).empty());
+    EXPECT_EQ(said, flushed ? "" : "tonmesh: cannot save the settings in " + folder + "/Quarvel.ini" + c.said);
+    c.check(folder);
+    // Nothing else is left behind.
+    std::vector<std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) after.push_back(entry.path());
+    if (flushed) before.push_back(folder + "/target.ini");
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+  }
+}
+
 // A save on a small file system of its own (a tmpfs mounted in a private
 // mount namespace, by a child process) with only so much room left.
 class SettingsStoreOnASmallFileSystem : public testing::Test {
