@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_config.h"
@@ -491,6 +494,49 @@ TEST_F(SettingsStoreTest, WhatTheSaveFindsIsRespected) {
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before);
+  }
+}
+
+TEST_F(SettingsStoreTest, ACrashDuringASaveLeavesNothingBehind) {
+  // Another program's 8 MB section, then ours, whose save keeps the size.
+  std::string other = "[Other]\n";
+  for (int i = 0; other.size() < (8u << 20); ++i) other += "key" + std::to_string(i) + "=value number " + std::to_string(i) + "\n";
+  auto file = [&](int frequency) {
+    return other + "\n[Tonmesh]\nFrequency=" + std::to_string(frequency) + "\nWinLeft=2\nWinTop=1\n";
+  };
+  config.Write(file(1000));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(SaveThree("1", "2", "1001"));
+  const auto saveTime = std::chrono::steady_clock::now() - start;
+  int whole = 1001;  // the frequency of the last whole file
+  for (int kill = 0; kill < 10; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      SaveSetting(kApp, kSection, "WinTop", "1");
+      SaveSetting(kApp, kSection, "WinLeft", "2");
+      SaveSetting(kApp, kSection, "Frequency", std::to_string(1002 + kill));
+      if (write(started[1], "s", 1) != 1) _exit(2);
+      _exit(FlushSettings() ? 0 : 1);
+    }
+    close(started[1]);
+    char byte = 0;
+    ASSERT_EQ(read(started[0], &byte, 1), 1);
+    close(started[0]);
+    // Spread over the save: from its start to its end.
+    std::this_thread::sleep_for(saveTime * (kill + 0.5) / 10);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string after = config.Read();
+    if (after == file(1002 + kill)) whole = 1002 + kill;
+    EXPECT_TRUE(after == file(whole)) << "neither the old file nor the new one";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(config.Folder())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Quarvel.ini", "oracle"}));
   }
 }
 

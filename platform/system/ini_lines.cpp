@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
@@ -33,8 +34,10 @@ bool IniLineReader::Next(IniLine& line) {
       return error_ == 0 && line.end > line.start;  // a last line without an end of line
     }
     const char* from = buffer_.get() + pos_;
-    const char* stop = std::find_if(from, static_cast<const char*>(buffer_.get() + length_), [](char c) { return c == '\n' || c == '\r'; });
-    const std::size_t n = static_cast<std::size_t>(stop - from);
+    std::size_t n = length_ - pos_;
+    if (const void* lf = std::memchr(from, '\n', n)) n = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+    if (const void* cr = std::memchr(from, '\r', n)) n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+    const char* stop = from + n;
     const std::size_t room = kKept - std::min(kKept, line.text.size());
     line.text.append(from, std::min(n, room));
     if (n > room) line.whole = false;
