@@ -304,6 +304,93 @@ TEST_F(SettingsStoreTest, ASaveChangesOurLinesInPlaceAndKeepsEveryOtherByte) {
   }
 }
 
+// No QSettings write leaves a quote open; one left open by hand ends at its
+// line, so the sections after it stay, whatever QSettings makes of them.
+TEST_F(SettingsStoreTest, AQuoteLeftOpenInOurSectionEndsAtItsLine) {
+  struct OpenQuote {
+    const char* name;
+    std::string before;
+    std::string frequency;  // read from `before`
+    std::string after;      // after a save of WinTop=100, WinLeft=12,5 and Frequency=440
+  };
+  const OpenQuote cases[] = {
+      {"our key's quote left open", "[Tonmesh]\nFrequency=\"440\n[OtherApp]\na=1\n\n[Third]\nb=\"2\"\n", "440",
+       "[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n[OtherApp]\na=1\n\n[Third]\nb=\"2\"\n"},
+      {"another key's quote left open", "[Tonmesh]\nExtra=\"x\r\n[OtherApp]\r\nFrequency=1\r\n", "fallback",
+       "[Tonmesh]\nExtra=\"x\r\nFrequency=440\r\nWinLeft=\"12,5\"\r\nWinTop=100\r\n[OtherApp]\r\nFrequency=1\r\n"},
+  };
+  for (const OpenQuote& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.Write(c.before);
+    EXPECT_EQ(Get("Frequency"), c.frequency);
+    ASSERT_TRUE(SaveThree("100", "12,5", "440"));
+    EXPECT_EQ(Visible(config.Read()), Visible(c.after));
+  }
+}
+
+// The resident memory a child process gains while it runs `body`, in KiB;
+// -1 when `body` returns false.
+long MemoryGainedKiB(const std::function<bool()>& body) {
+  int channel[2];
+  if (pipe(channel) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    auto status = [](const char* field) {
+      std::ifstream in("/proc/self/status");
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+      }
+      return -1L;
+    };
+    const long before = status("VmRSS:");
+    const long gained = body() ? status("VmHWM:") - before : -1;
+    _exit(write(channel[1], &gained, sizeof gained) == sizeof gained ? 0 : 1);
+  }
+  close(channel[1]);
+  long gained = -1;
+  if (read(channel[0], &gained, sizeof gained) != sizeof gained) gained = -1;
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  return gained;
+}
+
+// A line of our keys longer than 64 KiB reads as garbled, and so as missing;
+// neither a read nor a save holds it, however long it is.
+TEST_F(SettingsStoreTest, AValueTooLongReadsAsMissingInLittleMemory) {
+  struct Long {
+    const char* name;
+    std::string before;  // then `length` sevens and `end`
+    std::size_t length;
+    std::string end;
+    std::string after;  // after a save of WinTop=100, WinLeft=12,5 and Frequency=440
+  };
+  const Long cases[] = {
+      {"a line of 100 MB", "[Tonmesh]\nWinLeft=5\nWinTop=", 100'000'000, "\n[Other]\nx=1\n",
+       "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\nFrequency=440\n[Other]\nx=1\n"},
+      {"a quote open for 100 MB to the end", "[Tonmesh]\nWinLeft=5\nWinTop=\"", 100'000'000, "",
+       "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\nFrequency=440\n"},
+      {"a value of 64 KiB", "[Tonmesh]\nWinLeft=5\nWinTop=", 64 * 1024, "\r\n",
+       "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\r\nFrequency=440\r\n"},
+  };
+  const std::string sevens(1 << 20, '7');
+  for (const Long& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(config.File(), std::ios::binary | std::ios::trunc);
+      out << c.before;
+      for (std::size_t left = c.length; left > 0; left -= std::min(left, sevens.size()))
+        out.write(sevens.data(), static_cast<std::streamsize>(std::min(left, sevens.size())));
+      out << c.end;
+    }
+    const long kib = MemoryGainedKiB([&] {
+      return Get("WinTop") == "fallback" && Get("WinLeft") == "5" && SaveThree("100", "12,5", "440");
+    });
+    EXPECT_GE(kib, 0) << "the value was read, or the save failed";
+    EXPECT_LT(kib, 16 * 1024);
+    EXPECT_EQ(Visible(config.Read()), Visible(c.after));
+  }
+}
+
 TEST_F(SettingsStoreTest, TheFolderIsMadeForTheUserAloneAndTheFileKeepsItsPermissions) {
   const std::string folder = config.Folder() + "/not/yet";
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
