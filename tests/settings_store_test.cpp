@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -794,6 +795,63 @@ TEST_F(SettingsStoreOnASmallFileSystem, AReadOnlyFolderKeepsTheOldFileAndSaysWhy
   EXPECT_EQ(ReadFile(out + "/listing"), "Quarvel.ini ");
   EXPECT_EQ(ReadFile(out + "/stderr"),
             "tonmesh: cannot save the settings in " + mount + "/Quarvel.ini: Read-only file system\n");
+}
+
+// With no usable HOME and no XDG_CONFIG_HOME the home comes from the password
+// database, and with none there nothing is stored. Each case runs in a
+// child whose root is a fresh tmpfs holding only /etc/passwd, so nothing
+// can reach the real root.
+TEST_F(SettingsStoreOnASmallFileSystem, WithNoHomeTheSaveGoesToThePasswordDatabasesHomeOrNowhere) {
+  struct NoHome {
+    const char* name;
+    const char* home;  // HOME, or nullptr for none
+    std::string passwd;
+    std::string outcome;  // whether saved, the root's folders, the frequency read back, what was said
+  };
+  const std::string mine = "me:x:0:0::/home/me:/bin/sh\n";
+  const std::string said = "tonmesh: cannot save the settings: there is no home folder to keep them in\n";
+  const NoHome cases[] = {
+      {"no HOME", nullptr, mine, "saved; etc home ; 3; "},
+      {"a relative HOME", "relative", mine, "saved; etc home ; 3; "},
+      {"HOME at the root", "/", mine, "saved; etc home ; 3; "},
+      {"nobody in the database", nullptr, "other:x:1000:1000::/home/other:/bin/sh\n", "not saved; etc ; none; " + said},
+      {"a home at the root", nullptr, "me:x:0:0::/:/bin/sh\n", "not saved; etc ; none; " + said},
+  };
+  int count = 0;
+  for (const NoHome& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string mount = config.Folder() + "/root" + std::to_string(++count);
+    std::string skip;
+    const std::string failure = InPrivateTmpfs(mount, [&]() -> std::string {
+      fs::create_directory(mount + "/etc");
+      WriteFile(mount + "/etc/passwd", c.passwd);
+      if (chroot(mount.c_str()) != 0 || chdir("/") != 0) return std::string("cannot chroot: ") + std::strerror(errno);
+      unsetenv("XDG_CONFIG_HOME");
+      if (c.home != nullptr) {
+        setenv("HOME", c.home, 1);
+      } else {
+        unsetenv("HOME");
+      }
+      std::fflush(stderr);
+      const int err = memfd_create("stderr", 0);
+      const int saved = dup(2);
+      dup2(err, 2);
+      SaveSetting(kApp, kSection, "WinTop", "1");
+      SaveSetting(kApp, kSection, "WinLeft", "2");
+      SaveSetting(kApp, kSection, "Frequency", "3");
+      const bool flushed = FlushSettings();
+      std::fflush(stderr);
+      dup2(saved, 2);
+      char text[512] = {};
+      const ssize_t got = pread(err, text, sizeof text - 1, 0);
+      const std::string outcome = std::string(flushed ? "saved; " : "not saved; ") + Listing("/") + "; " +
+                                  GetSetting(kApp, kSection, "Frequency", "none") + "; " +
+                                  std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+      return outcome == c.outcome ? "" : outcome;
+    }, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    EXPECT_EQ(failure, "");
+  }
 }
 
 }  // namespace

@@ -75,9 +75,12 @@ bool IniReplacement::Open(const std::string& path) {
     }
     mode = status.st_mode & 07777;
   }
-  fd_ = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    std::string pattern = target_ + ".XXXXXX";  // a file system without unnamed files
+  // An unnamed file is named through /proc when whole; without /proc, or on a
+  // file system that cannot make one, it has a name from the start.
+  const bool unnamed = access("/proc/self/fd", X_OK) == 0;
+  if (unnamed) fd_ = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (!unnamed || (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
+    std::string pattern = target_ + ".XXXXXX";
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ >= 0) temporary_ = pattern;
   }
