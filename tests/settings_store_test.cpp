@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -567,8 +568,8 @@ TEST_F(SettingsStoreTest, WhatTheSaveFindsIsRespected) {
     fs::create_directory(folder);
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     c.make(folder);
-    std::vector<std::string> before;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) before.push_back(entry.path());
+    std::set<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) before.insert(entry.path());
     CapturedStderr err(config.Folder() + "/stderr");
     const bool flushed = SaveThree("1", "2", "3");
     const std::string said = err.Take();
@@ -576,11 +577,9 @@ TEST_F(SettingsStoreTest, WhatTheSaveFindsIsRespected) {
     EXPECT_EQ(said, flushed ? "" : "tonmesh: cannot save the settings in " + folder + "/Quarvel.ini" + c.said);
     c.check(folder);
     // Nothing else is left behind.
-    std::vector<std::string> after;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) after.push_back(entry.path());
-    if (flushed) before.push_back(folder + "/target.ini");
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
+    std::set<std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) after.insert(entry.path());
+    if (std::string(c.said).empty()) before.insert(folder + "/target.ini");
     EXPECT_EQ(after, before);
   }
 }
