@@ -26,12 +26,15 @@ std::optional<std::string_view> HeaderName(std::string_view text) {
   return Trimmed(text.substr(1, text.find(']') - 1));
 }
 
-// The key of a line "key=value", and where its value begins.
-std::optional<std::string_view> Key(std::string_view text, std::size_t& valueAt) {
+// The key of a line "key=value", and its value as it stands.
+struct Entry {
+  std::string_view key;
+  std::string_view value;
+};
+std::optional<Entry> EntryOf(std::string_view text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  valueAt = equals + 1;
-  return Trimmed(text.substr(0, equals));
+  return Entry{Trimmed(text.substr(0, equals)), text.substr(equals + 1)};
 }
 
 // Blank lines and comments: added keys go before them, as they may open the next section.
@@ -60,10 +63,10 @@ std::optional<std::string> ReadIniValue(const std::string& path, std::string_vie
       inSection = *header == section;
       continue;
     }
-    std::size_t valueAt = 0;
-    if (!inSection || Key(line.text, valueAt) != key) continue;
-    value.reset();
-    if (line.whole) value = IniUnescapedValue(std::string_view(line.text).substr(valueAt));
+    const auto entry = inSection ? EntryOf(line.text) : std::nullopt;
+    if (!entry || entry->key != key) continue;
+    value.reset();  // a line longer than kept is garbled
+    if (line.whole) value = IniUnescapedValue(entry->value);
   }
   const bool read = reader.Error() == 0;
   close(fd);
@@ -115,9 +118,8 @@ void WriteIniSection(std::string_view section, const std::map<std::string, std::
       if (!inSection || !CountsAsContent(line.text)) continue;
       lastContent = line.end + line.eol.size();
       lastEol = line.eol;
-      std::size_t valueAt = 0;
-      const auto key = Key(line.text, valueAt);
-      const auto value = key ? values.find(std::string(*key)) : values.end();
+      const auto entry = EntryOf(line.text);
+      const auto value = entry ? values.find(std::string(entry->key)) : values.end();
       if (value == values.end()) continue;
       out.Copy(copied, line.start);
       writeLine(value->first, "");
