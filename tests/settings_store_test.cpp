@@ -744,13 +744,19 @@ TEST_F(SettingsStoreOnASmallFileSystem, AFullDiskKeepsTheOldFileOrWritesTheWhole
   const unsigned long pagesNeeded = (saved.size() + kPage - 1) / kPage;
   ASSERT_EQ(pagesNeeded, 2u);
 
-  for (unsigned long free = 0; free <= 3; ++free) {
-    SCOPED_TRACE(std::to_string(free) + " pages free");
-    const std::string mount = config.Folder() + "/small" + std::to_string(free);
-    const std::string out = config.Folder() + "/out" + std::to_string(free);
+  // Without /proc the new file has a name from the start, and must be removed.
+  for (int run = 0; run < 8; ++run) {
+    const bool withProc = run < 4;
+    const unsigned long free = run % 4;
+    SCOPED_TRACE(std::to_string(free) + " pages free" + (withProc ? "" : ", no /proc"));
+    const std::string name = std::to_string(free) + (withProc ? "" : "-no-proc");
+    const std::string mount = config.Folder() + "/small" + name;
+    const std::string out = config.Folder() + "/out" + name;
     fs::create_directory(out);
     std::string skip;
     const std::string failure = InPrivateTmpfs(mount, [&]() -> std::string {
+      if (!withProc && ::mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
+        return std::string("cannot hide /proc: ") + std::strerror(errno);
       WriteFile(mount + "/Quarvel.ini", old);
       if (ReadFile(mount + "/Quarvel.ini") != old) return "cannot write the old file";
       if (std::string why = LeaveFree(mount, free); !why.empty()) return why;
