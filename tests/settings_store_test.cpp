@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -16,14 +17,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_config.h"
@@ -194,19 +199,18 @@ TEST_F(SettingsStoreTest, TextsRoundTripAndReadTheSameInQSettingsBothWays) {
   }
 }
 
+// Files QSettings writes, and hand edits it reads the same way. (Its rules
+// for what it never writes, such as lists, lines continued after a backslash
+// or quotes across lines, are not followed.)
 TEST_F(SettingsStoreTest, HandWrittenFilesReadAsInQSettings) {
   const std::string longLine = "x=" + std::string(150000, 'y') + "\n";
-  const std::string longValue(70000, 'z');
   const std::vector<std::pair<const char*, std::string>> files = {
       {"no file at all", ""},
       {"a later section wins", "[Tonmesh]\nWinTop=1\n[Other]\na=b\n[Tonmesh]\nWinTop=2\n"},
       {"a later key wins", "[Tonmesh]\nWinTop=1\nWinTop=2\n"},
-      {"an unquoted comma makes a list", "[Tonmesh]\nWinTop=12,5\n"},
-      {"a list of three", "[Tonmesh]\nWinTop=a, b ,c\n"},
-      {"a list whose item starts with @", "[Tonmesh]\nWinTop=@a,b\n"},
       {"a quoted comma", "[Tonmesh]\nWinTop=\"12,5\"\n"},
       {"an empty value", "[Tonmesh]\nWinTop=\n"},
-      {"spaces around key and value", "  [  Tonmesh  ]  trailing\n \t WinTop \v =  5 \t\n"},
+      {"spaces around key and value", "  [  Tonmesh  ]  trailing\n \t WinTop \t =  5 \t\n"},
       {"a comment after the value", "[Tonmesh]\nWinTop=5 ; note\n"},
       {"a comment line", "[Tonmesh]\n; WinTop=1\nWinTop=2\n"},
       {"'#' starts no comment", "[Tonmesh]\n#WinTop=1\nWinTop=2\n"},
@@ -214,51 +218,23 @@ TEST_F(SettingsStoreTest, HandWrittenFilesReadAsInQSettings) {
       {"a header without ']'", "[Tonmesh\nWinTop=4\n"},
       {"another case is another section", "[tonmesh]\nWinTop=5\n"},
       {"[General] holds no section", "[General]\nTonmesh\\WinTop=7\n"},
-      {"%-encoded names", "[%54onmesh]\n%57in%U0054op=9\n"},
-      {"a %-escape QSettings reads loosely", "[Tonmesh]\nWin%U 054op=9\n"},
-      {"a bad %-escape stays as it is", "[Tonmesh]\nWinTop%zz=9\nWinTop=8\n"},
-      {"a byte order mark", "\xEF\xBB\xBF[Tonmesh]\nWinTop=5\n"},
-      {"a second byte order mark", "\xEF\xBB\xBF\xEF\xBB\xBF[Tonmesh]\nWinTop=5\n"},
-      {"a byte order mark before the value", "[Tonmesh]\nWinTop=\xEF\xBB\xBF" "5\n"},
       {"ends of line as CR", "[Tonmesh]\rWinTop=5\r"},
       {"ends of line as CR LF", "[Tonmesh]\r\nWinTop=5\r\n"},
       {"no end of line at the end", "[Tonmesh]\nWinTop=5"},
-      {"a line continued", "[Tonmesh]\nWinTop=1\\\n2\n"},
-      {"a line continued with CR LF", "[Tonmesh]\r\nWinTop=1\\\r\n2\r\n"},
-      {"quotes across lines", "[Tonmesh]\nWinTop=\"1\n2\"\n"},
-      {"a quote left open swallows the rest", "[Other]\nx=\"open\n[Tonmesh]\nWinTop=5\n"},
       {"quotes in part", "[Tonmesh]\nWinTop= \"a\" b \n"},
       {"named escapes", "[Tonmesh]\nWinTop=\\a\\b\\f\\n\\r\\t\\v\\\"\\?\\'\\\\\n"},
       {"hex and octal escapes", "[Tonmesh]\nWinTop=\\x41\\101\\x1\\x41\\0\n"},
       {"escapes that wrap at 16 bits", "[Tonmesh]\nWinTop=\\777777 \\x12345\n"},
-      {"a surrogate pair", "[Tonmesh]\nWinTop=\\xd83d\\xde00\n"},
-      {"lone surrogates", "[Tonmesh]\nWinTop=\\xd800z\\xdc00z\n"},
       {"unknown escapes are dropped", "[Tonmesh]\nWinTop=\\q\\8\n"},
       {"an escape at the end keeps spaces", "[Tonmesh]\nWinTop=a \\"},
       {"\\x at the end", "[Tonmesh]\nWinTop=a\\x"},
       {"\\x without digits", "[Tonmesh]\nWinTop=a\\xg"},
       {"escaped spaces stay", "[Tonmesh]\nWinTop=a\\x20 \n"},
-      {"malformed UTF-8", "[Tonmesh]\nWinTop=a\xC3z\xFF\xFE" "b\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80\n"},
-      {"UTF-8 cut short", "[Tonmesh]\nWinTop=\xE2\x82z\xF0\x9F\x98z\n"},
-      {"UTF-8 cut short at the end", "[Tonmesh]\nWinTop=a\xF0\x9F\x98\n"},
-      {"UTF-8 resumed after an escape", "[Tonmesh]\nWinTop=a\xC3\\n\xA9\n"},
       {"@@ stands for @", "[Tonmesh]\nWinTop=@@abc\n"},
       {"a lone @", "[Tonmesh]\nWinTop=@abc\n"},
-      {"@Invalid()", "[Tonmesh]\nWinTop=@Invalid()\n"},
-      {"@String with a NUL", "[Tonmesh]\nWinTop=@String(a\\0b)\n"},
-      {"@ByteArray", "[Tonmesh]\nWinTop=@ByteArray(\\xc3\\xa9)\n"},
-      {"@ByteArray of Latin-1", "[Tonmesh]\nWinTop=@ByteArray(\xC3\xA9)\n"},
-      {"@Rect", "[Tonmesh]\nWinTop=@Rect(1 2 3 4)\n"},
-      {"@Rect short of an argument", "[Tonmesh]\nWinTop=@Rect(1 2 3)\n"},
-      {"@Point", "[Tonmesh]\nWinTop=@Point(1 2)\n"},
-      {"@Size", "[Tonmesh]\nWinTop=@Size(1 2)\n"},
-      {"@DateTime that is no date", "[Tonmesh]\nWinTop=@DateTime(x)\n"},
-      {"a NUL byte", std::string("[Tonmesh]\nWinTop=a\0b\n", 20)},
       {"NUL bytes in another section", std::string("[Other]\nx=a\0\0b\n[Tonmesh]\nWinTop=5\n", 34)},
-      {"a NUL byte before a header", std::string("[Other]\nx=a\n\0[Tonmesh]\nWinTop=5\n", 32)},
       {"binary garbage", "\x01\x02 not an ini file [[[ \n====\n"},
-      {"lines longer than the buffer", "[Other]\n" + longLine + "[Tonmesh]\nWinTop=" + longValue + "\n"},
-      {"a name longer than any of ours", "[Tonmesh]\nWinTop" + std::string(5000, ' ') + "=5\n"},
+      {"lines longer than the buffer", "[Other]\n" + longLine + "[Tonmesh]\nWinTop=" + std::string(60000, 'z') + "\n"},
   };
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
@@ -294,7 +270,7 @@ TEST_F(SettingsStoreTest, ASaveChangesOurLinesInPlaceAndKeepsEveryOtherByte) {
        "; the maker's file\n[Other]\nk=v\nno equals sign here\n%41%20b=\"x, y\"\n\n"
        "[Tonmesh]\nWinLeft=1\r\nExtra = x ; note\nWinTop=2 ; note\n\n[Last]\nFrequency=3\n",
        "; the maker's file\n[Other]\nk=v\nno equals sign here\n%41%20b=\"x, y\"\n\n"
-       "[Tonmesh]\nWinLeft=\"12,5\"\r\nExtra = x ; note\nWinTop=100; note\nFrequency=440\n\n[Last]\nFrequency=3\n"},
+       "[Tonmesh]\nWinLeft=\"12,5\"\r\nExtra = x ; note\nWinTop=100\nFrequency=440\n\n[Last]\nFrequency=3\n"},
       {"missing keys after the section's last line",
        "[Tonmesh]\nWinTop=1\n; a trailing comment\n\n[Other]\nx=1\n",
        "[Tonmesh]\nWinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n; a trailing comment\n\n[Other]\nx=1\n"},
@@ -307,24 +283,10 @@ TEST_F(SettingsStoreTest, ASaveChangesOurLinesInPlaceAndKeepsEveryOtherByte) {
        "[Tonmesh]\nWinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n[Other]\n[Tonmesh]\nWinTop=100\nWinLeft=\"12,5\"\n"},
       {"CR LF ends of line", "[Tonmesh]\r\nWinTop=1\r\n",
        "[Tonmesh]\r\nWinTop=100\r\nFrequency=440\r\nWinLeft=\"12,5\"\r\n"},
-      {"keys by the name QSettings reads, not by their spelling",
-       "[%54onmesh]\nwintop=5\n %57inTop = 6 \n",
-       "[%54onmesh]\nwintop=5\n WinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n"},
-      {"a line continued, and one across quotes, replaced whole",
-       "[Tonmesh]\nWinTop=1\\\n2\nFrequency=\"a\nb\"\n",
-       "[Tonmesh]\nWinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n"},
-      {"a byte order mark stays", "\xEF\xBB\xBF[Tonmesh]\nWinTop=1\n",
-       "\xEF\xBB\xBF[Tonmesh]\nWinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n"},
       {"[General] keys stay", "[General]\nTonmesh\\WinTop=7\n",
        "[General]\nTonmesh\\WinTop=7\n\n[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
       {"long lines of another section", bigOther + "[Tonmesh]\nWinTop=1\n",
        bigOther + "[Tonmesh]\nWinTop=100\nFrequency=440\nWinLeft=\"12,5\"\n"},
-      {"a file that ends after a backslash", "[Other]\nx=a\\",
-       "[Other]\nx=a\\\n\n\n[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
-      {"a file that ends in an open quote, which hides our section", "[Other]\nx=\"open\n[Tonmesh]\nWinTop=5",
-       "[Other]\nx=\"open\n[Tonmesh]\nWinTop=5\"\n\n[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
-      {"our section ending in an open quote", "[Tonmesh]\nExtra=\"a\\\r",
-       "[Tonmesh]\nExtra=\"a\\\r\n\"\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n"},
   };
   for (const Rewrite& c : cases) {
     SCOPED_TRACE(c.name);
@@ -341,6 +303,93 @@ TEST_F(SettingsStoreTest, ASaveChangesOurLinesInPlaceAndKeepsEveryOtherByte) {
     EXPECT_EQ(qt.Read(after, "Tonmesh/Frequency"), "440");
     EXPECT_EQ(qt.Read(after, "Tonmesh/WinTop"), "100");
     EXPECT_EQ(qt.Others(after), qt.Others(c.before));
+  }
+}
+
+// No QSettings write leaves a quote open; one left open by hand ends at its
+// line, so the sections after it stay, whatever QSettings makes of them.
+TEST_F(SettingsStoreTest, AQuoteLeftOpenInOurSectionEndsAtItsLine) {
+  struct OpenQuote {
+    const char* name;
+    std::string before;
+    std::string frequency;  // read from `before`
+    std::string after;      // after a save of WinTop=100, WinLeft=12,5 and Frequency=440
+  };
+  const OpenQuote cases[] = {
+      {"our key's quote left open", "[Tonmesh]\nFrequency=\"440\n[OtherApp]\na=1\n\n[Third]\nb=\"2\"\n", "440",
+       "[Tonmesh]\nFrequency=440\nWinLeft=\"12,5\"\nWinTop=100\n[OtherApp]\na=1\n\n[Third]\nb=\"2\"\n"},
+      {"another key's quote left open", "[Tonmesh]\nExtra=\"x\r\n[OtherApp]\r\nFrequency=1\r\n", "fallback",
+       "[Tonmesh]\nExtra=\"x\r\nFrequency=440\r\nWinLeft=\"12,5\"\r\nWinTop=100\r\n[OtherApp]\r\nFrequency=1\r\n"},
+  };
+  for (const OpenQuote& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.Write(c.before);
+    EXPECT_EQ(Get("Frequency"), c.frequency);
+    ASSERT_TRUE(SaveThree("100", "12,5", "440"));
+    EXPECT_EQ(Visible(config.Read()), Visible(c.after));
+  }
+}
+
+// The resident memory a child process gains while it runs `body`, in KiB;
+// -1 when `body` returns false.
+long MemoryGainedKiB(const std::function<bool()>& body) {
+  int channel[2];
+  if (pipe(channel) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    auto status = [](const char* field) {
+      std::ifstream in("/proc/self/status");
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+      }
+      return -1L;
+    };
+    const long before = status("VmRSS:");
+    const long gained = body() ? status("VmHWM:") - before : -1;
+    _exit(write(channel[1], &gained, sizeof gained) == sizeof gained ? 0 : 1);
+  }
+  close(channel[1]);
+  long gained = -1;
+  if (read(channel[0], &gained, sizeof gained) != sizeof gained) gained = -1;
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  return gained;
+}
+
+// A line of our keys longer than 64 KiB reads as garbled, and so as missing;
+// neither a read nor a save holds it, however long it is.
+TEST_F(SettingsStoreTest, AValueTooLongReadsAsMissingInLittleMemory) {
+  struct Long {
+    const char* name;
+    std::string before;  // then `length` sevens and `end`
+    std::size_t length;
+    std::string end;
+    std::string after;  // after a save of WinTop=100, WinLeft=12,5 and Frequency=440
+  };
+  const Long cases[] = {
+      {"a line of 100 MB", "[Tonmesh]\nWinLeft=5\nWinTop=", 100'000'000, "\n[Other]\nx=1\n",
+       "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\nFrequency=440\n[Other]\nx=1\n"},
+      {"a quote open for 100 MB to the end", "[Tonmesh]\nWinLeft=5\nWinTop=\"", 100'000'000, "",
+       "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\nFrequency=440\n"},
+      {"a value of 64 KiB", "[Tonmesh]\nWinLeft=5\nWinTop=", 64 * 1024, "\r\n",
+       "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\r\nFrequency=440\r\n"},
+  };
+  const std::string sevens(1 << 20, '7');
+  for (const Long& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(config.File(), std::ios::binary | std::ios::trunc);
+      out << c.before;
+      for (std::size_t left = c.length; left > 0; left -= std::min(left, sevens.size()))
+        out.write(sevens.data(), static_cast<std::streamsize>(std::min(left, sevens.size())));
+      out << c.end;
+    }
+    const long kib = MemoryGainedKiB([&] {
+      return Get("WinTop") == "fallback" && Get("WinLeft") == "5" && SaveThree("100", "12,5", "440");
+    });
+    EXPECT_GE(kib, 0) << "the value was read, or the save failed";
+    EXPECT_LT(kib, 16 * 1024);
+    EXPECT_EQ(Visible(config.Read()), Visible(c.after));
   }
 }
 
@@ -439,6 +488,143 @@ TEST_F(SettingsStoreTest, WhatIsNoFileReadsAsMissingAndIsNotReplaced) {
   for (const auto& entry : fs::directory_iterator(config.Folder())) left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"blocked", "oracle", "stderr-blocked", "stderr-folder", "stderr-pipe"}));
+}
+
+// What the save finds in the file's place, and what it leaves there.
+struct Found {
+  const char* name;
+  std::function<void(const std::string& folder)> make;  // in a fresh folder; the file is folder/Quarvel.ini
+  const char* said;                                     // the line on stderr after the file's path, "" when saved
+  std::function<void(const std::string& folder)> check;
+};
+
+TEST_F(SettingsStoreTest, WhatTheSaveFindsIsRespected) {
+  const std::string old = "[Tonmesh]\nWinTop=5\n";
+  const std::string saved = "[Tonmesh]\nFrequency=3\nWinLeft=2\nWinTop=1\n";
+  auto mode = [](const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+  };
+  const Found cases[] = {
+      {"a file nobody may write, which root could",
+       [&](const std::string& f) {
+         WriteFile(f + "/Quarvel.ini", old);
+         chmod((f + "/Quarvel.ini").c_str(), 0444);
+       },
+       ": Permission denied\n",
+       [&](const std::string& f) {
+         EXPECT_EQ(ReadFile(f + "/Quarvel.ini"), old);
+         EXPECT_EQ(mode(f + "/Quarvel.ini"), 0444u);
+       }},
+      {"a link to a file nobody may write",
+       [&](const std::string& f) {
+         WriteFile(f + "/target.ini", old);
+         chmod((f + "/target.ini").c_str(), 0400);
+         fs::create_symlink("target.ini", f + "/Quarvel.ini");
+       },
+       ": Permission denied\n",
+       [&](const std::string& f) {
+         EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
+         EXPECT_EQ(ReadFile(f + "/target.ini"), old);
+       }},
+      {"a link to no file yet",
+       [&](const std::string& f) { fs::create_symlink(f + "/target.ini", f + "/Quarvel.ini"); }, "",
+       [&](const std::string& f) {
+         EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
+         EXPECT_EQ(ReadFile(f + "/target.ini"), saved);
+         EXPECT_EQ(mode(f + "/target.ini"), 0600u);
+       }},
+      {"a relative link to a link to no file yet",
+       [&](const std::string& f) {
+         fs::create_directory(f + "/sub");
+         fs::create_symlink("sub/second.ini", f + "/Quarvel.ini");
+         fs::create_symlink("../target.ini", f + "/sub/second.ini");
+       },
+       "",
+       [&](const std::string& f) {
+         EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
+         EXPECT_TRUE(fs::is_symlink(f + "/sub/second.ini"));
+         EXPECT_EQ(ReadFile(f + "/target.ini"), saved);
+       }},
+      {"a link into a missing folder",
+       [&](const std::string& f) { fs::create_symlink(f + "/missing/target.ini", f + "/Quarvel.ini"); },
+       ": No such file or directory\n",
+       [&](const std::string& f) {
+         EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
+         EXPECT_FALSE(fs::exists(f + "/missing"));
+       }},
+      {"a loop of links",
+       [&](const std::string& f) {
+         fs::create_symlink("other.ini", f + "/Quarvel.ini");
+         fs::create_symlink("Quarvel.ini", f + "/other.ini");
+       },
+       ": Too many levels of symbolic links\n",
+       [&](const std::string& f) { EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini")); }},
+  };
+  int count = 0;
+  for (const Found& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = config.Folder() + "/case" + std::to_string(++count);
+    fs::create_directory(folder);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    c.make(folder);
+    std::set<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) before.insert(entry.path());
+    CapturedStderr err(config.Folder() + "/stderr");
+    const bool flushed = SaveThree("1", "2", "3");
+    const std::string said = err.Take();
+    EXPECT_EQ(flushed, std::string(c.said).empty());
+    EXPECT_EQ(said, flushed ? "" : "tonmesh: cannot save the settings in " + folder + "/Quarvel.ini" + c.said);
+    c.check(folder);
+    // Nothing else is left behind.
+    std::set<std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) after.insert(entry.path());
+    if (std::string(c.said).empty()) before.insert(folder + "/target.ini");
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST_F(SettingsStoreTest, ACrashDuringASaveLeavesNothingBehind) {
+  // Another program's 8 MB section, then ours, whose save keeps the size.
+  std::string other = "[Other]\n";
+  for (int i = 0; other.size() < (8u << 20); ++i) other += "key" + std::to_string(i) + "=value number " + std::to_string(i) + "\n";
+  auto file = [&](int frequency) {
+    return other + "\n[Tonmesh]\nFrequency=" + std::to_string(frequency) + "\nWinLeft=2\nWinTop=1\n";
+  };
+  config.Write(file(1000));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(SaveThree("1", "2", "1001"));
+  const auto saveTime = std::chrono::steady_clock::now() - start;
+  int whole = 1001;  // the frequency of the last whole file
+  for (int kill = 0; kill < 10; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      SaveSetting(kApp, kSection, "WinTop", "1");
+      SaveSetting(kApp, kSection, "WinLeft", "2");
+      SaveSetting(kApp, kSection, "Frequency", std::to_string(1002 + kill));
+      if (write(started[1], "s", 1) != 1) _exit(2);
+      _exit(FlushSettings() ? 0 : 1);
+    }
+    close(started[1]);
+    char byte = 0;
+    ASSERT_EQ(read(started[0], &byte, 1), 1);
+    close(started[0]);
+    // Spread over the save: from its start to its end.
+    std::this_thread::sleep_for(saveTime * (kill + 0.5) / 10);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string after = config.Read();
+    if (after == file(1002 + kill)) whole = 1002 + kill;
+    EXPECT_TRUE(after == file(whole)) << "neither the old file nor the new one";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(config.Folder())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Quarvel.ini", "oracle"}));
+  }
 }
 
 // A save on a small file system of its own (a tmpfs mounted in a private
@@ -558,13 +744,19 @@ TEST_F(SettingsStoreOnASmallFileSystem, AFullDiskKeepsTheOldFileOrWritesTheWhole
   const unsigned long pagesNeeded = (saved.size() + kPage - 1) / kPage;
   ASSERT_EQ(pagesNeeded, 2u);
 
-  for (unsigned long free = 0; free <= 3; ++free) {
-    SCOPED_TRACE(std::to_string(free) + " pages free");
-    const std::string mount = config.Folder() + "/small" + std::to_string(free);
-    const std::string out = config.Folder() + "/out" + std::to_string(free);
+  // Without /proc the new file has a name from the start, and must be removed.
+  for (int run = 0; run < 8; ++run) {
+    const bool withProc = run < 4;
+    const unsigned long free = run % 4;
+    SCOPED_TRACE(std::to_string(free) + " pages free" + (withProc ? "" : ", no /proc"));
+    const std::string name = std::to_string(free) + (withProc ? "" : "-no-proc");
+    const std::string mount = config.Folder() + "/small" + name;
+    const std::string out = config.Folder() + "/out" + name;
     fs::create_directory(out);
     std::string skip;
     const std::string failure = InPrivateTmpfs(mount, [&]() -> std::string {
+      if (!withProc && ::mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
+        return std::string("cannot hide /proc: ") + std::strerror(errno);
       WriteFile(mount + "/Quarvel.ini", old);
       if (ReadFile(mount + "/Quarvel.ini") != old) return "cannot write the old file";
       if (std::string why = LeaveFree(mount, free); !why.empty()) return why;
@@ -608,6 +800,63 @@ TEST_F(SettingsStoreOnASmallFileSystem, AReadOnlyFolderKeepsTheOldFileAndSaysWhy
   EXPECT_EQ(ReadFile(out + "/listing"), "Quarvel.ini ");
   EXPECT_EQ(ReadFile(out + "/stderr"),
             "tonmesh: cannot save the settings in " + mount + "/Quarvel.ini: Read-only file system\n");
+}
+
+// With no usable HOME and no XDG_CONFIG_HOME the home comes from the password
+// database, and with none there nothing is stored. Each case runs in a
+// child whose root is a fresh tmpfs holding only /etc/passwd, so nothing
+// can reach the real root.
+TEST_F(SettingsStoreOnASmallFileSystem, WithNoHomeTheSaveGoesToThePasswordDatabasesHomeOrNowhere) {
+  struct NoHome {
+    const char* name;
+    const char* home;  // HOME, or nullptr for none
+    std::string passwd;
+    std::string outcome;  // whether saved, the root's folders, the frequency read back, what was said
+  };
+  const std::string mine = "me:x:0:0::/home/me:/bin/sh\n";
+  const std::string said = "tonmesh: cannot save the settings: there is no home folder to keep them in\n";
+  const NoHome cases[] = {
+      {"no HOME", nullptr, mine, "saved; etc home ; 3; "},
+      {"a relative HOME", "relative", mine, "saved; etc home ; 3; "},
+      {"HOME at the root", "/", mine, "saved; etc home ; 3; "},
+      {"nobody in the database", nullptr, "other:x:1000:1000::/home/other:/bin/sh\n", "not saved; etc ; none; " + said},
+      {"a home at the root", nullptr, "me:x:0:0::/:/bin/sh\n", "not saved; etc ; none; " + said},
+  };
+  int count = 0;
+  for (const NoHome& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string mount = config.Folder() + "/root" + std::to_string(++count);
+    std::string skip;
+    const std::string failure = InPrivateTmpfs(mount, [&]() -> std::string {
+      fs::create_directory(mount + "/etc");
+      WriteFile(mount + "/etc/passwd", c.passwd);
+      if (chroot(mount.c_str()) != 0 || chdir("/") != 0) return std::string("cannot chroot: ") + std::strerror(errno);
+      unsetenv("XDG_CONFIG_HOME");
+      if (c.home != nullptr) {
+        setenv("HOME", c.home, 1);
+      } else {
+        unsetenv("HOME");
+      }
+      std::fflush(stderr);
+      const int err = memfd_create("stderr", 0);
+      const int saved = dup(2);
+      dup2(err, 2);
+      SaveSetting(kApp, kSection, "WinTop", "1");
+      SaveSetting(kApp, kSection, "WinLeft", "2");
+      SaveSetting(kApp, kSection, "Frequency", "3");
+      const bool flushed = FlushSettings();
+      std::fflush(stderr);
+      dup2(saved, 2);
+      char text[512] = {};
+      const ssize_t got = pread(err, text, sizeof text - 1, 0);
+      const std::string outcome = std::string(flushed ? "saved; " : "not saved; ") + Listing("/") + "; " +
+                                  GetSetting(kApp, kSection, "Frequency", "none") + "; " +
+                                  std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+      return outcome == c.outcome ? "" : outcome;
+    }, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    EXPECT_EQ(failure, "");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/system/settings_store.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,39 +11,37 @@
 #include <map>
 #include <utility>
 
-#include "platform/system/ini_read.h"
-#include "platform/system/ini_update.h"
-#include "platform/system/ini_utf.h"
+#include "platform/system/ini_replacement.h"
+#include "platform/system/ini_section.h"
 
 namespace {
 
+// An absolute path other than the root, which is nobody's place for settings.
+bool Usable(const char* folder) {
+  return folder != nullptr && folder[0] == '/' && folder[std::strspn(folder, "/")] != '\0';
+}
+
+// "" when there is no home at all.
 std::string SettingsFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return config;  // a relative path is ignored, as XDG says
+  if (Usable(config)) return config;  // a relative path is ignored, as XDG says
   const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.config";
-}
-
-std::string SettingsFilePath(std::string_view app) { return SettingsFolder() + "/" + std::string(app) + ".ini"; }
-
-// The section and key QSettings keeps "section/key" under: slashes run
-// together and trimmed at both ends, the text up to the first one naming the
-// section ("" for [General] when there is none).
-std::pair<std::u16string, std::u16string> SectionAndKey(std::string_view section, std::string_view key) {
-  std::string path;
-  for (const char c : std::string(section) + "/" + std::string(key)) {
-    if (c == '/' && (path.empty() || path.back() == '/')) continue;
-    path += c;
+  if (!Usable(home)) {
+    const passwd* user = getpwuid(geteuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
   }
-  if (!path.empty() && path.back() == '/') path.pop_back();
-  const std::size_t slash = path.find('/');
-  if (slash == std::string::npos) return {u"", Utf16FromUtf8(path)};
-  return {Utf16FromUtf8(path.substr(0, slash)), Utf16FromUtf8(path.substr(slash + 1))};
+  return Usable(home) ? std::string(home) + "/.config" : "";
 }
 
-// Texts saved and not yet written, by application.
-std::map<std::string, IniChanges, std::less<>>& Pending() {
-  static std::map<std::string, IniChanges, std::less<>> pending;
+std::string SettingsFilePath(std::string_view app) {
+  const std::string folder = SettingsFolder();
+  return folder.empty() ? "" : folder + "/" + std::string(app) + ".ini";
+}
+
+// Texts saved and not yet written, by application and section, then by key.
+using Place = std::pair<std::string, std::string>;
+std::map<Place, std::map<std::string, std::string>>& Pending() {
+  static std::map<Place, std::map<std::string, std::string>> pending;
   return pending;
 }
 
@@ -59,31 +59,35 @@ std::string MakeFolders(const std::string& path) {
 
 std::string GetSetting(std::string_view app, std::string_view section, std::string_view key,
                        std::string_view fallback) {
-  const auto [sectionName, keyName] = SectionAndKey(section, key);
-  const auto pending = Pending().find(app);
+  const auto pending = Pending().find(Place(app, section));
   if (pending != Pending().end()) {
-    const auto inSection = pending->second.find(sectionName);
-    if (inSection != pending->second.end()) {
-      const auto value = inSection->second.find(keyName);
-      if (value != inSection->second.end()) return value->second;
-    }
+    const auto value = pending->second.find(std::string(key));
+    if (value != pending->second.end()) return value->second;
   }
-  return ReadIniValue(SettingsFilePath(app), sectionName, keyName).value_or(std::string(fallback));
+  const std::string path = SettingsFilePath(app);
+  if (path.empty()) return std::string(fallback);
+  return ReadIniValue(path, section, key).value_or(std::string(fallback));
 }
 
 void SaveSetting(std::string_view app, std::string_view section, std::string_view key, std::string_view value) {
-  const auto [sectionName, keyName] = SectionAndKey(section, key);
-  auto pending = Pending().find(app);
-  if (pending == Pending().end()) pending = Pending().emplace(std::string(app), IniChanges()).first;
-  pending->second[sectionName][keyName] = std::string(value);
+  Pending()[Place(app, section)][std::string(key)] = std::string(value);
 }
 
 bool FlushSettings() {
   bool saved = true;
-  for (const auto& [app, changes] : Pending()) {
-    const std::string path = SettingsFilePath(app);
+  for (const auto& [place, values] : Pending()) {
+    const std::string path = SettingsFilePath(place.first);
+    if (path.empty()) {
+      std::fprintf(stderr, "tonmesh: cannot save the settings: there is no home folder to keep them in\n");
+      saved = false;
+      break;
+    }
     std::string failure = MakeFolders(path);
-    if (failure.empty()) failure = UpdateIniFile(path, changes);
+    if (failure.empty()) {
+      IniReplacement out(path);
+      WriteIniSection(place.second, values, out);
+      failure = out.Commit();
+    }
     if (failure.empty()) continue;
     std::fprintf(stderr, "tonmesh: cannot save the settings in %s: %s\n", path.c_str(), failure.c_str());
     saved = false;

@@ -1,16 +1,18 @@
 #pragma once
 // The per-user settings store: texts under an application name, a section and
-// a key, kept in the INI file $XDG_CONFIG_HOME/<application>.ini
-// (~/.config/<application>.ini when the variable is unset or not an absolute
-// path), in the form QSettings reads and writes, so files written by either
-// read the same in both.
+// a key, kept in the INI file $XDG_CONFIG_HOME/<application>.ini, else
+// $HOME/.config/<application>.ini, else under the home the password database
+// gives (a folder counts when it is an absolute path other than the root).
+// The file is in the form QSettings writes, so a file QSettings wrote reads
+// the same here and the other way round. Sections and keys are plain names.
 //
 // Each read looks at the file as it is now. A missing, unreadable or garbled
-// file reads as missing entries. Saved texts are kept until FlushSettings(),
-// which writes a new file beside the old one and renames it over the old one
-// only once it is whole and on disk; other sections and every other line of
-// the file stay byte for byte. When the file cannot be written the old one
-// stays as it was and one line on stderr says why.
+// file reads as missing entries, and so does a text longer than 64 KiB.
+// Saved texts are kept until FlushSettings(), which writes a new file beside
+// the old one and puts it in its place only once it is whole and on disk;
+// only the lines of the saved keys change. When the file cannot or may not be
+// written (see ini_replacement.h) the old one stays as it was and one line on
+// stderr says why.
 #include <string>
 #include <string_view>
 
