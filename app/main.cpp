@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -16,12 +17,17 @@
 #include "startup/start_up.h"
 
 namespace {
-// The window while the event loop runs. Qt ends the process with exit() when
-// its connection to the X server breaks; the window's unload still fades the
-// tone and stores what the program last knew, read from Qt's own copies.
+// The window while the event loop runs, and the thread that runs it.
 Form1* openWindow = nullptr;
+std::thread::id guiThread;
+
+// Qt ends the process with exit(1) when its connection to the X server breaks;
+// the unload still runs, with nothing left to take off the screen.
 void UnloadAtExit() {
-  if (openWindow != nullptr) openWindow->form.CloseAfterDisplayLost();
+  if (openWindow == nullptr) return;
+  // Only the GUI thread may touch the window; any other ends as Qt asked.
+  if (std::this_thread::get_id() != guiThread) std::_Exit(1);
+  openWindow->form.CloseAfterDisplayLost();
 }
 
 // Writes the text and tells whether it all reached stdout: 0, or 1 after a
@@ -62,12 +68,20 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName("com.quarvel.Tonmesh");
   EngineTones tones;
   StartUpState startUp;
-  Form1 window(tones, [&startUp](Form1& f, std::int16_t& cancel) { Form_Unload(f, startUp, cancel); });
+  Form1 window(tones, [&startUp](Form1& f, int status) { Form_Unload(f, startUp, status); });
   window.form.SetIcon(LoadIconImages(":/icons"));
   Form_Load(window, startUp, commandLine);
   // A session's or a terminal's request to end closes the window, as Esc does.
   CallOnEndingSignals([&window] { window.form.Close(); });
   window.form.Show();
+
+  // exit() runs its handlers after destroying every static object built after
+  // the handler was registered, so all the unload uses is built by now: the
+  // sound service (above), the settings store's state and the locale (by
+  // Form_Load's reads), and the process ending (constant-initialised). The
+  // application and the window live on this stack until exec() returns, and
+  // Qt calls exit() only from inside exec(), on this thread.
+  guiThread = std::this_thread::get_id();
   openWindow = &window;
   std::atexit(UnloadAtExit);
   const int status = app.exec();

@@ -171,7 +171,6 @@ void ToolWindow::CloseWithStatus(int status) {
   // while it runs; should anything, the process ends rather than unloading twice.
   if (closing_) EndProcess(status);
   closing_ = true;
-  std::int16_t cancel = 0;
-  if (onUnload) onUnload(cancel);
+  if (onUnload) onUnload(status);
   EndProcess(status);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A fixed-size tool window with only a close button. With key preview on, its
 // key handler sees each character key before the control that has the focus.
-// Closing it runs the unload handler and then ends the process: control never
+// Closing it runs the unload handler, which ends the process: control never
 // comes back. Every way the window can end closes it: its close button or the
 // window manager's close, Close(), the window destroyed by another client, and
 // the end of the desktop session.
@@ -56,7 +56,9 @@ class ToolWindow : public Control {
   [[noreturn]] void CloseAfterDisplayLost();
 
   std::function<void(std::int16_t& code)> onKeyPress;  // the code is only read
-  std::function<void(std::int16_t& cancel)> onUnload;
+  // The unload: given the status the process is to end with, it ends the
+  // process itself (the window ends it after a handler that returns).
+  std::function<void(int status)> onUnload;
 
  private:
   class Window;
