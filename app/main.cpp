@@ -1,5 +1,6 @@
 // The process entry: the sound service, the application and the window.
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,6 +42,9 @@ int Print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A peer gone (the X server, a closed stdout) is an error each caller
+  // handles, never a death that skips the unload.
+  std::signal(SIGPIPE, SIG_IGN);
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.action) {
     case CommandLine::Action::Help: return Print(UsageText());
