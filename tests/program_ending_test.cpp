@@ -103,4 +103,33 @@ TEST_F(ProgramEnding, ASecondRequestDuringASlowSaveEndsAtOnceAndSavesNothing) {
   }
 }
 
+// Requests to end at start-up, from before the handlers are there to after
+// the window manager has framed the window: each stores the position the
+// program asked for, or nothing, never one read back before the frame came
+// (the window would creep down by its caption at each such ending).
+TEST_F(ProgramEnding, ARequestDuringStartUpStoresTheAskedPositionOrNothing) {
+  const std::string asked = "[Tonmesh]\nWinTop=100\nWinLeft=200\nFrequency=440\n";
+  const auto stored = [&](const std::string& key) {
+    std::smatch m;
+    const std::string file = SettingsTail();
+    return std::regex_search(file, m, std::regex("\n" + key + "=([^\n]*)\n")) ? m.str(1) : "none";
+  };
+  int unloaded = 0, ended = 0;
+  for (int ms = 40; ms < 120; ++ms) {
+    SCOPED_TRACE(std::to_string(ms) + " ms after launch");
+    std::ofstream(SettingsPath()) << asked;
+    const auto launched = std::chrono::steady_clock::now();
+    Start();
+    std::this_thread::sleep_until(launched + std::chrono::milliseconds(ms));
+    kill(program->Pid(), SIGTERM);
+    const std::optional<int> status = program->WaitForExit(10s);
+    ASSERT_TRUE(status == 0 || status == 128 + SIGTERM) << "status " << status.value_or(kNotEnded);
+    ++(*status == 0 ? unloaded : ended);
+    EXPECT_EQ(stored("WinTop"), "100");
+    EXPECT_EQ(stored("WinLeft"), "200");
+  }
+  std::cout << unloaded << " requests unloaded, " << ended << " ended the process before its handler was there\n";
+  EXPECT_GT(unloaded, 0) << "no request reached the unload";
+}
+
 }  // namespace

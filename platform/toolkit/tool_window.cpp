@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 #include <cstdint>
 #include <memory>
 #include <xcb/xcb.h>
@@ -104,9 +105,23 @@ void ToolWindow::FirstPainted() {
   icon_.clear();
 }
 
-int ToolWindow::Left() const { return window_->frameGeometry().left(); }
-int ToolWindow::Top() const { return window_->frameGeometry().top(); }
+// Before the window manager has framed the mapped window, Qt may not know
+// the frame yet and read the client area's corner as the frame's: an ending
+// then would store a place off by the caption and the border.
+bool ToolWindow::Placed() const {
+  if (placed_) return true;
+  const QWindow* handle = window_->windowHandle();
+  if (handle == nullptr || !handle->isExposed()) return false;
+  const FrameExtents frame = ExpectedFrame();
+  const bool frameless = !frameRequest_->Asked() || (frame.left | frame.right | frame.top | frame.bottom) == 0;
+  placed_ = frameless || window_->frameGeometry() != window_->geometry();
+  return placed_;
+}
+
+int ToolWindow::Left() const { return asked_ && !Placed() ? asked_->left : window_->frameGeometry().left(); }
+int ToolWindow::Top() const { return asked_ && !Placed() ? asked_->top : window_->frameGeometry().top(); }
 void ToolWindow::Move(int left, int top) {
+  asked_ = Position{left, top};
   // A window created early to ask for its frame is placed by its client area
   // until it is shown; put that inside the frame it will get.
   if (frameRequest_->Asked() && !window_->isVisible() && window_->frameGeometry() == window_->geometry()) {

@@ -30,7 +30,9 @@ class ToolWindow : public Control {
   // not need it: the window takes it just after that paint.
   void SetIcon(std::vector<IconImage> images);
 
-  // Position of the outer frame on the screen, in pixels.
+  // Position of the outer frame on the screen, in pixels. Until the window
+  // has been placed on the screen (mapped, and framed by the window manager
+  // when one frames it), the position last asked for with Move.
   int Left() const;
   int Top() const;
   void Move(int left, int top);
@@ -75,6 +77,12 @@ class ToolWindow : public Control {
   bool keyPreview_ = true;
   // The frame the window will get, while it is not yet shown.
   FrameExtents ExpectedFrame() const;
+  struct Position {
+    int left, top;
+  };
+  std::optional<Position> asked_;
+  mutable bool placed_ = false;
+  bool Placed() const;
   std::unique_ptr<FrameRequest> frameRequest_;
   mutable std::optional<FrameExtents> expectedFrame_;
 };
