@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -18,19 +17,6 @@
 #include "startup/start_up.h"
 
 namespace {
-// The window while the event loop runs, and the thread that runs it.
-Form1* openWindow = nullptr;
-std::thread::id guiThread;
-
-// Qt ends the process with exit(1) when its connection to the X server breaks;
-// the unload still runs, with nothing left to take off the screen.
-void UnloadAtExit() {
-  if (openWindow == nullptr) return;
-  // Only the GUI thread may touch the window; any other ends as Qt asked.
-  if (std::this_thread::get_id() != guiThread) std::_Exit(1);
-  openWindow->form.CloseAfterDisplayLost();
-}
-
 // Writes the text and tells whether it all reached stdout: 0, or 1 after a
 // line on stderr (a full disk, a closed pipe).
 int Print(const std::string& text) {
@@ -78,17 +64,13 @@ int main(int argc, char** argv) {
   // A session's or a terminal's request to end closes the window, as Esc does.
   CallOnEndingSignals([&window] { window.form.Close(); });
   window.form.Show();
-
-  // exit() runs its handlers after destroying every static object built after
-  // the handler was registered, so all the unload uses is built by now: the
-  // sound service (above), the settings store's state and the locale (by
-  // Form_Load's reads), and the process ending (constant-initialised). The
-  // application and the window live on this stack until exec() returns, and
-  // Qt calls exit() only from inside exec(), on this thread.
-  guiThread = std::this_thread::get_id();
-  openWindow = &window;
-  std::atexit(UnloadAtExit);
-  const int status = app.exec();
-  openWindow = nullptr;
-  return status;
+  // Qt ends the process with exit(1) when the X server goes away; the unload
+  // still runs then, on this thread (exec() is the only caller), but after
+  // exit() has destroyed every static object built after this call. So all
+  // it uses is built by now: the sound service (above), the settings store's
+  // state and the locale (by Form_Load's reads) and the process ending
+  // (constant-initialised); the application and the window live on this
+  // stack until exec() returns.
+  window.form.CloseAtExit();
+  return app.exec();
 }

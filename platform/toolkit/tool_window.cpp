@@ -8,7 +8,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 #include <xcb/xcb.h>
 
 #include "platform/toolkit/key_codes.h"
@@ -17,6 +19,12 @@
 #include "platform/toolkit/window_loss.h"
 #include "platform/system/process.h"
 #include "platform/qt_text.h"
+
+namespace {
+// The window exit() closes, and the thread it lives on.
+ToolWindow* windowAtExit = nullptr;
+std::thread::id windowThread;
+}  // namespace
 
 class ToolWindow::Window : public QWidget {
  public:
@@ -78,6 +86,7 @@ ToolWindow::ToolWindow(int clientWidth, int clientHeight) : Control(new Window) 
 }
 
 ToolWindow::~ToolWindow() {
+  if (windowAtExit == this) windowAtExit = nullptr;
   lossWatch_.reset();  // the window's own end below is not a loss
   qApp->removeEventFilter(filter_);
   delete filter_;
@@ -176,9 +185,17 @@ void ToolWindow::Hide() {
 
 void ToolWindow::Close() { CloseWithStatus(0); }
 
-void ToolWindow::CloseAfterDisplayLost() {
-  displayLost_ = true;
-  CloseWithStatus(1);
+void ToolWindow::CloseAtExit() {
+  windowThread = std::this_thread::get_id();
+  windowAtExit = this;
+  [[maybe_unused]] static const int registered = std::atexit(CloseOpenWindowAtExit);
+}
+
+void ToolWindow::CloseOpenWindowAtExit() {
+  if (windowAtExit == nullptr) return;
+  if (std::this_thread::get_id() != windowThread) std::_Exit(1);  // the window is not this thread's to touch
+  windowAtExit->displayLost_ = true;
+  windowAtExit->CloseWithStatus(1);
 }
 
 void ToolWindow::CloseWithStatus(int status) {

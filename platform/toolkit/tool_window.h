@@ -52,10 +52,13 @@ class ToolWindow : public Control {
   // the program end.
   void Hide();
   [[noreturn]] void Close();
-  // The connection to the display broke and Qt is ending the process: the
-  // unload still runs, with nothing left to take off the screen, and the
-  // process ends with status 1.
-  [[noreturn]] void CloseAfterDisplayLost();
+  // From now until the window is destroyed, exit() closes it first, with
+  // status 1 and nothing left to take off the screen: Qt calls exit(1) when
+  // its connection to the X server breaks. exit() destroys the static objects
+  // built after this call before it runs the unload, so call it once all the
+  // unload uses is built. An exit() from any thread but this one ends the
+  // process at once with status 1, leaving the window alone.
+  void CloseAtExit();
 
   std::function<void(std::int16_t& code)> onKeyPress;  // the code is only read
   // The unload: given the status the process is to end with, it ends the
@@ -71,6 +74,7 @@ class ToolWindow : public Control {
   bool closing_ = false;
   bool displayLost_ = false;
   [[noreturn]] void CloseWithStatus(int status);
+  static void CloseOpenWindowAtExit();
   std::vector<IconImage> icon_;  // taken once the window has been painted
   bool painted_ = false;
   void FirstPainted();
