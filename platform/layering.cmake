@@ -9,6 +9,8 @@
 # changes or one is added. `cmake -DROOT=DIR -P
 # platform/layering.cmake` scans the tree at DIR.
 
+include_guard(GLOBAL)
+
 function(tonmesh_forbid root folder library pattern owner)
   file(GLOB_RECURSE sources "${root}/${folder}/*.h" "${root}/${folder}/*.cpp")
   foreach(source IN LISTS sources)
@@ -35,7 +37,6 @@ function(tonmesh_check_layering root)
   endforeach()
 endfunction()
 
-include_guard(GLOBAL)
 if(CMAKE_SCRIPT_MODE_FILE)
   tonmesh_check_layering("${ROOT}")
   if(STAMP)
