@@ -1,5 +1,6 @@
 // The process entry: the sound service, the application and the window.
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,14 +17,6 @@
 #include "startup/start_up.h"
 
 namespace {
-// The window while the event loop runs. Qt ends the process with exit() when
-// its connection to the X server breaks; the window's unload still fades the
-// tone and stores what the program last knew, read from Qt's own copies.
-Form1* openWindow = nullptr;
-void UnloadAtExit() {
-  if (openWindow != nullptr) openWindow->form.CloseAfterDisplayLost();
-}
-
 // Writes the text and tells whether it all reached stdout: 0, or 1 after a
 // line on stderr (a full disk, a closed pipe).
 int Print(const std::string& text) {
@@ -35,6 +28,9 @@ int Print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A peer gone (the X server, a closed stdout) is an error each caller
+  // handles, never a death that skips the unload.
+  std::signal(SIGPIPE, SIG_IGN);
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.action) {
     case CommandLine::Action::Help: return Print(UsageText());
@@ -63,15 +59,19 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName("com.quarvel.Tonmesh");
   EngineTones tones;
   StartUpState startUp;
-  Form1 window(tones, [&startUp](Form1& f, std::int16_t& cancel) { Form_Unload(f, startUp, cancel); });
+  Form1 window(tones, [&startUp](Form1& f, int status) { Form_Unload(f, startUp, status); });
   window.form.SetIcon(LoadIconImages(":/icons"));
   Form_Load(window, startUp, commandLine);
   // A session's or a terminal's request to end closes the window, as Esc does.
   CallOnEndingSignals([&window] { window.form.Close(); });
   window.form.Show();
-  openWindow = &window;
-  std::atexit(UnloadAtExit);
-  const int status = app.exec();
-  openWindow = nullptr;
-  return status;
+  // Qt ends the process with exit(1) when the X server goes away; the unload
+  // still runs then, on this thread (exec() is the only caller), but after
+  // exit() has destroyed every static object built after this call. So all
+  // it uses is built by now: the sound service (above), the settings store's
+  // state and the locale (by Form_Load's reads) and the process ending
+  // (constant-initialised); the application and the window live on this
+  // stack until exec() returns.
+  window.form.CloseAtExit();
+  return app.exec();
 }

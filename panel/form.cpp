@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "engine/number_text.h"
 #include "panel/frequency_range.h"
@@ -43,8 +44,7 @@ Form1::Form1(TonePort& tones, UnloadHandler unload)
       ckOut(fButtons, "&ON"),
       hsHz(fButtons),
       Timer1(1),
-      tones_(tones),
-      unload_(std::move(unload)) {
+      tones_(tones) {
   form.SetFont(kTahoma);
 
   PicFreq.Place(60, 60, 2235, 585);
@@ -102,7 +102,7 @@ Form1::Form1(TonePort& tones, UnloadHandler unload)
   ckOut.onClick = [this] { ckOut_Click(); };
   hsHz.onChange = [this] { hsHz_Change(); };
   Timer1.onTimer = [this] { Timer1_Timer(); };
-  form.onUnload = [this](std::int16_t& cancel) { Form_Unload(cancel); };
+  if (unload) form.onUnload = [this, unload = std::move(unload)](int status) { unload(*this, status); };
   Timer1.SetEnabled(true);
   ckOut.SetFocus();
 }
@@ -242,10 +242,6 @@ void Form1::tFreq_LostFocus() {
 
 void Form1::lHz_Click() { tFreq.SetFocus(); }
 void Form1::PicFreq_Click() { tFreq.SetFocus(); }
-
-void Form1::Form_Unload(std::int16_t& cancel) {
-  if (unload_) unload_(*this, cancel);
-}
 
 void Form1::FinishTone() {
   Timer1.SetEnabled(false);

@@ -22,7 +22,8 @@
 //   Form_KeyPress   -> a digit or Backspace: focus to tFreq, then the key
 //                      again into the box -> tFreq_KeyPress -> SndEnabled(0);
 //                      O: ckOut.SetValue -> ckOut_Click; Esc: form.Close.
-//   form.Close      -> Form_Unload -> the process ends: nothing returns.
+//   form.Close      -> the unload start-up supplied (Form_Unload), which
+//                      ends the process: nothing returns.
 //   Timer1_Timer    -> StopSound and PlayTone on a new frequency, then lets
 //                      pending events run, so any chain above may run nested
 //                      inside a tick.
@@ -45,9 +46,9 @@
 
 class Form1 {
  public:
-  // What unloading the window does before the process ends; start-up
-  // supplies it, and none stores nothing.
-  using UnloadHandler = std::function<void(Form1& form, std::int16_t& cancel)>;
+  // What every ending of the window runs, with the status the process is to
+  // end with; start-up supplies it, and without one nothing is stored.
+  using UnloadHandler = std::function<void(Form1& form, int status)>;
 
   explicit Form1(TonePort& tones, UnloadHandler unload = {});
 
@@ -88,8 +89,6 @@ class Form1 {
   void lHz_Click();
   void PicFreq_Click();
 
-  // Start-up and shutdown.
-  void Form_Unload(std::int16_t& cancel);
   // The unload's end of the tone: the poll stops, so nothing starts it again,
   // and the tone fades out; returns once the fade has been heard.
   void FinishTone();
@@ -99,5 +98,4 @@ class Form1 {
   void Step(std::int16_t index, int direction);
 
   TonePort& tones_;
-  UnloadHandler unload_;
 };

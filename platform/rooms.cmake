@@ -7,6 +7,7 @@
 # platform rooms link engine/ and each other; panel/ links platform/ and
 # engine/; startup/ links panel/; app/ links them all.
 get_filename_component(TONMESH_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+include(${CMAKE_CURRENT_LIST_DIR}/layering.cmake)
 
 function(tonmesh_room target room)
   set(root "${CMAKE_BINARY_DIR}/rooms/${target}")
@@ -21,6 +22,8 @@ function(tonmesh_room target room)
   get_filename_component(parent "${root}/${room}" DIRECTORY)
   file(MAKE_DIRECTORY "${parent}")
   file(CREATE_LINK "${TONMESH_SOURCE_ROOT}/${room}" "${root}/${room}" SYMBOLIC)
+  # The system-header scan (platform/layering.cmake) comes first.
+  add_dependencies(${target} tonmesh_layering)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     target_include_directories(${target} INTERFACE "${root}")

@@ -59,8 +59,7 @@ void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine) {
   f.SndEnabled(-1);
 }
 
-void Form_Unload(Form1& f, const StartUpState& state, std::int16_t& cancel) {
-  cancel = 0;
+void Form_Unload(Form1& f, const StartUpState& state, int status) {
   // Read while the window is still there.
   std::string top = state.keptTop;
   std::string left = state.keptLeft;
@@ -83,5 +82,5 @@ void Form_Unload(Form1& f, const StartUpState& state, std::int16_t& cancel) {
   SaveSetting(app, section, kWinLeftKey, left);
   SaveSetting(app, section, kFrequencyKey, frequency);
   // The store has said on stderr what went wrong; the status says it too.
-  if (!FlushSettings()) EndProcess(1);
+  EndProcess(FlushSettings() ? status : 1);
 }

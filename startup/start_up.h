@@ -1,7 +1,6 @@
 #pragma once
 // The window's load and unload: restoring and storing the window position and
 // the frequency, the caption, and taking a frequency from the command line.
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +22,7 @@ struct StartUpState {
 // after the program's name, joined by single spaces.
 void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine);
 
-// Takes the window off the screen, fades the tone out and stores the position
-// and the frequency; the toolkit then ends the process.
-void Form_Unload(Form1& f, const StartUpState& state, std::int16_t& cancel);
+// The one unload every ending runs: reads the position and the frequency,
+// takes the window off the screen, fades the tone out, stores both and ends
+// the process with `status`, or with 1 when the store could not be written.
+[[noreturn]] void Form_Unload(Form1& f, const StartUpState& state, int status);

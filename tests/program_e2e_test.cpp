@@ -13,7 +13,6 @@
 #include <optional>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "engine/sine_wave.h"
 #include "startup/prog_ver.h"
@@ -39,13 +38,7 @@ class ProgramTest : public ProgramSession {
     std::vector<std::string> argv{TONMESH_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     program = std::make_unique<ChildProcess>(argv);
-    // Asked often: xdotool's own --sync looks only twice a second.
-    std::string id;
-    for (int i = 0; i < 400 && id.empty(); ++i) {
-      id = CommandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program->Pid())});
-      if (id.empty()) std::this_thread::sleep_for(25ms);
-    }
-    id = id.substr(0, id.find('\n'));
+    const std::string id = MappedWindow(program->Pid());
     if (id.empty()) return id;
     WaitUntil([&] { return CommandOutput({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}).find(" = ") != std::string::npos; }, 3s);
     RunCommand({"xdotool", "windowactivate", "--sync", id});
@@ -307,10 +300,10 @@ TEST_F(ProgramTest, EveryEndingFadesTheToneAndStoresTheFrequency) {
       {"SIGINT", {}, SIGINT, false},
       {"a destroyed window", {}, 0, true},
   };
-  int hz = 1230;
+  int hz = 1200;  // steps of 100 Hz: short exact loops, found at the sink soon
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
-    hz += 7;
+    hz += 100;
     std::filesystem::remove(ConfigFolder() + "/Quarvel.ini");
     const std::string w = StartProgram({std::to_string(hz)});
     ASSERT_FALSE(w.empty()) << "no window appeared";

@@ -27,7 +27,7 @@ class StartUpTest : public testing::Test {
     if (!ini.empty()) config.Write("[Tonmesh]\n" + ini);
     FlushSettings();  // forget any store opened by an earlier case
     panel = std::make_unique<Form1>(
-        tones, [this](Form1& f, std::int16_t& cancel) { Form_Unload(f, state, cancel); });
+        tones, [this](Form1& f, int status) { Form_Unload(f, state, status); });
     Form_Load(*panel, state, commandLine);
     return *panel;
   }
@@ -123,7 +123,7 @@ TEST_F(StartUpTest, TheUnloadStoresPositionAndFrequencyAndEndsTheProcess) {
     f.tFreq.SetText(box);
     f.form.Show();
     tones.Take();
-    EXPECT_THROW(f.form.Close(), ProcessEnded);
+    EXPECT_EQ(EndingStatus([&] { f.form.Close(); }), 0);
     // Gone from the screen and silent before the file is written.
     EXPECT_FALSE(f.form.Widget()->isVisible());
     EXPECT_EQ(tones.Take(), (std::vector<std::string>{"finish"}));
@@ -147,13 +147,7 @@ TEST_F(StartUpTest, AGarbledFileReadsAsMissingAndAnUnwritableStoreEndsWithStatus
   EXPECT_EQ(f.form.Top(), 32);
   std::filesystem::remove(config.File());
   std::filesystem::create_directory(config.File());  // a folder where the file should be
-  int status = -1;
-  try {
-    f.form.Close();
-  } catch (const ProcessEnded& ended) {
-    status = ended.status;
-  }
-  EXPECT_EQ(status, 1) << "a save that failed is not a success";
+  EXPECT_EQ(EndingStatus([&] { f.form.Close(); }), 1) << "a save that failed is not a success";
   EXPECT_TRUE(std::filesystem::is_directory(config.File())) << "what stood there is left alone";
 }
 

@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/toolkit/qt_icon.h"
@@ -64,6 +66,34 @@ TEST(ToolWindow, AnIconGivenAfterTheFirstPaintArrivesAtOnce) {
   RunEventsFor(50);  // past the first paint
   window.SetIcon({Filled(16, 0xffff0000u)});
   EXPECT_EQ(window.Widget()->windowIcon().pixmap(16, 16).toImage().pixel(0, 0), 0xffff0000u);
+}
+
+// Qt calls exit(1) when the X server goes away: the window still closes
+// through its unload, with status 1, on its own thread. An exit() from
+// another thread ends the process with 1 without touching the window.
+TEST(ToolWindowDeathTest, AnExitClosesTheWindowOnItsOwnThreadOnly) {
+  const auto exitFrom = [](bool ownThread) {
+    ToolWindow window(2355, 1845);
+    window.onUnload = [](int status) { std::_Exit(40 + status); };  // the status tells the unload ran
+    window.CloseAtExit();
+    if (ownThread) std::exit(1);
+    std::thread([] { std::exit(1); }).join();
+  };
+  EXPECT_EXIT(exitFrom(true), testing::ExitedWithCode(41), "");
+  EXPECT_EXIT(exitFrom(false), testing::ExitedWithCode(1), "");
+}
+
+TEST(ToolWindowDeathTest, AWindowGoneIsNotClosedAtExit) {
+  EXPECT_EXIT(
+      {
+        {
+          ToolWindow window(2355, 1845);
+          window.onUnload = [](int status) { std::_Exit(40 + status); };
+          window.CloseAtExit();
+        }
+        std::exit(3);
+      },
+      testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

@@ -13,14 +13,26 @@ namespace {
 // The write end of the self-pipe: the only thing the signal handler touches.
 volatile sig_atomic_t wakeFd = -1;
 
-void NoteSignal(int) {
-  const int saved = errno;  // the interrupted code may be about to read errno
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = write(wakeFd, &byte, 1);  // full pipe: a wake-up is already waiting
-  errno = saved;
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+void SetEndingSignals(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // Each blocks the others while the handler runs, so a second request waits
+  // for the default action the handler puts back.
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : kEndingSignals) sigaction(signal, &action, nullptr);
 }
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+void NoteSignal(int) {
+  const int saved = errno;  // the interrupted code may be about to read errno
+  SetEndingSignals(SIG_DFL);  // sigaction is async-signal-safe
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(wakeFd, &byte, 1);
+  errno = saved;
+}
 }  // namespace
 
 void CallOnEndingSignals(std::function<void()> ending) {
@@ -33,9 +45,5 @@ void CallOnEndingSignals(std::function<void()> ending) {
                      notifier->setEnabled(false);  // once: the ending does not come back
                      ending();
                    });
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : kEndingSignals) sigaction(signal, &action, nullptr);
+  SetEndingSignals(NoteSignal);
 }

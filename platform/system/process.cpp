@@ -2,19 +2,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 namespace {
-std::function<void(int)>& Ending() {
-  static std::function<void(int)> ending;
-  return ending;
-}
+using Ending = void (*)(int status);
+// Constant-initialised: an ending from an exit handler finds it whatever
+// static objects are already gone.
+constinit Ending replacement = nullptr;
 }  // namespace
 
-void ReplaceProcessEnding(std::function<void(int status)> ending) { Ending() = std::move(ending); }
+void ReplaceProcessEnding(Ending ending) { replacement = ending; }
 
 void EndProcess(int status) {
-  if (Ending()) Ending()(status);
+  if (replacement != nullptr) replacement(status);
   std::fflush(nullptr);
   std::_Exit(status);
 }

@@ -6,8 +6,11 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 #include <xcb/xcb.h>
 
 #include "platform/toolkit/key_codes.h"
@@ -16,6 +19,12 @@
 #include "platform/toolkit/window_loss.h"
 #include "platform/system/process.h"
 #include "platform/qt_text.h"
+
+namespace {
+// The window exit() closes, and the thread it lives on.
+ToolWindow* windowAtExit = nullptr;
+std::thread::id windowThread;
+}  // namespace
 
 class ToolWindow::Window : public QWidget {
  public:
@@ -77,6 +86,7 @@ ToolWindow::ToolWindow(int clientWidth, int clientHeight) : Control(new Window) 
 }
 
 ToolWindow::~ToolWindow() {
+  if (windowAtExit == this) windowAtExit = nullptr;
   lossWatch_.reset();  // the window's own end below is not a loss
   qApp->removeEventFilter(filter_);
   delete filter_;
@@ -104,9 +114,23 @@ void ToolWindow::FirstPainted() {
   icon_.clear();
 }
 
-int ToolWindow::Left() const { return window_->frameGeometry().left(); }
-int ToolWindow::Top() const { return window_->frameGeometry().top(); }
+// Before the window manager has framed the mapped window, Qt may not know
+// the frame yet and read the client area's corner as the frame's: an ending
+// then would store a place off by the caption and the border.
+bool ToolWindow::Placed() const {
+  if (placed_) return true;
+  const QWindow* handle = window_->windowHandle();
+  if (handle == nullptr || !handle->isExposed()) return false;
+  const FrameExtents frame = ExpectedFrame();
+  const bool frameless = !frameRequest_->Asked() || (frame.left | frame.right | frame.top | frame.bottom) == 0;
+  placed_ = frameless || window_->frameGeometry() != window_->geometry();
+  return placed_;
+}
+
+int ToolWindow::Left() const { return asked_ && !Placed() ? asked_->left : window_->frameGeometry().left(); }
+int ToolWindow::Top() const { return asked_ && !Placed() ? asked_->top : window_->frameGeometry().top(); }
 void ToolWindow::Move(int left, int top) {
+  asked_ = Position{left, top};
   // A window created early to ask for its frame is placed by its client area
   // until it is shown; put that inside the frame it will get.
   if (frameRequest_->Asked() && !window_->isVisible() && window_->frameGeometry() == window_->geometry()) {
@@ -161,9 +185,17 @@ void ToolWindow::Hide() {
 
 void ToolWindow::Close() { CloseWithStatus(0); }
 
-void ToolWindow::CloseAfterDisplayLost() {
-  displayLost_ = true;
-  CloseWithStatus(1);
+void ToolWindow::CloseAtExit() {
+  windowThread = std::this_thread::get_id();
+  windowAtExit = this;
+  [[maybe_unused]] static const int registered = std::atexit(CloseOpenWindowAtExit);
+}
+
+void ToolWindow::CloseOpenWindowAtExit() {
+  if (windowAtExit == nullptr) return;
+  if (std::this_thread::get_id() != windowThread) std::_Exit(1);  // the window is not this thread's to touch
+  windowAtExit->displayLost_ = true;
+  windowAtExit->CloseWithStatus(1);
 }
 
 void ToolWindow::CloseWithStatus(int status) {
@@ -171,7 +203,6 @@ void ToolWindow::CloseWithStatus(int status) {
   // while it runs; should anything, the process ends rather than unloading twice.
   if (closing_) EndProcess(status);
   closing_ = true;
-  std::int16_t cancel = 0;
-  if (onUnload) onUnload(cancel);
+  if (onUnload) onUnload(status);
   EndProcess(status);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A fixed-size tool window with only a close button. With key preview on, its
 // key handler sees each character key before the control that has the focus.
-// Closing it runs the unload handler and then ends the process: control never
+// Closing it runs the unload handler, which ends the process: control never
 // comes back. Every way the window can end closes it: its close button or the
 // window manager's close, Close(), the window destroyed by another client, and
 // the end of the desktop session.
@@ -30,7 +30,9 @@ class ToolWindow : public Control {
   // not need it: the window takes it just after that paint.
   void SetIcon(std::vector<IconImage> images);
 
-  // Position of the outer frame on the screen, in pixels.
+  // Position of the outer frame on the screen, in pixels. Until the window
+  // has been placed on the screen (mapped, and framed by the window manager
+  // when one frames it), the position last asked for with Move.
   int Left() const;
   int Top() const;
   void Move(int left, int top);
@@ -50,13 +52,18 @@ class ToolWindow : public Control {
   // the program end.
   void Hide();
   [[noreturn]] void Close();
-  // The connection to the display broke and Qt is ending the process: the
-  // unload still runs, with nothing left to take off the screen, and the
-  // process ends with status 1.
-  [[noreturn]] void CloseAfterDisplayLost();
+  // From now until the window is destroyed, exit() closes it first, with
+  // status 1 and nothing left to take off the screen: Qt calls exit(1) when
+  // its connection to the X server breaks. exit() destroys the static objects
+  // built after this call before it runs the unload, so call it once all the
+  // unload uses is built. An exit() from any thread but this one ends the
+  // process at once with status 1, leaving the window alone.
+  void CloseAtExit();
 
   std::function<void(std::int16_t& code)> onKeyPress;  // the code is only read
-  std::function<void(std::int16_t& cancel)> onUnload;
+  // The unload: given the status the process is to end with, it ends the
+  // process itself (the window ends it after a handler that returns).
+  std::function<void(int status)> onUnload;
 
  private:
   class Window;
@@ -67,12 +74,19 @@ class ToolWindow : public Control {
   bool closing_ = false;
   bool displayLost_ = false;
   [[noreturn]] void CloseWithStatus(int status);
+  static void CloseOpenWindowAtExit();
   std::vector<IconImage> icon_;  // taken once the window has been painted
   bool painted_ = false;
   void FirstPainted();
   bool keyPreview_ = true;
   // The frame the window will get, while it is not yet shown.
   FrameExtents ExpectedFrame() const;
+  struct Position {
+    int left, top;
+  };
+  std::optional<Position> asked_;
+  mutable bool placed_ = false;
+  bool Placed() const;
   std::unique_ptr<FrameRequest> frameRequest_;
   mutable std::optional<FrameExtents> expectedFrame_;
 };

@@ -1,6 +1,7 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -45,6 +46,10 @@ class Spawn {
     if (args.size() < 2 || devnull_ < 0 || out_ < 0 || err_ < 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+      // An ignored signal stays ignored across exec, and libpulse in the
+      // test's own recorder ignores SIGPIPE: the program starts as a shell
+      // would start it.
+      signal(SIGPIPE, SIG_DFL);
       dup2(devnull_, STDIN_FILENO);
       dup2(out_, STDOUT_FILENO);
       dup2(err_, STDERR_FILENO);

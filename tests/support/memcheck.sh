@@ -16,6 +16,9 @@ while [ $# -gt 0 ] && [ "${1#--}" != "$1" ]; do
   options+=("$1")
   shift
 done
+# The program runs many times slower under memcheck: the test kit's waits
+# (tests/support/deadline.h) grow by this factor, unless the caller set one.
+export TONMESH_WAIT_SCALE="${TONMESH_WAIT_SCALE:-20}"
 # Origins are tracked so that an uninitialised value seen on a CI machine says
 # where it came from; a forked child that execs is not ours to check.
 exec valgrind --tool=memcheck --error-exitcode=99 \

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -24,7 +25,7 @@ class PanelTest : public testing::Test {
     panel->form.Show();
     QWidget* window = panel->form.Widget();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, static_cast<int>(Scaled(std::chrono::seconds(5)).count())));
   }
   void TearDown() override {
     panel.reset();
@@ -39,7 +40,9 @@ class PanelTest : public testing::Test {
   void Click(Control& control) { QTest::mouseClick(control.Widget(), Qt::LeftButton); }
 
   // Waits, letting events and timer ticks run, until `done` holds.
-  static bool WaitFor(const std::function<bool()>& done, int ms = 2000) { return QTest::qWaitFor(done, ms); }
+  static bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
+    return QTest::qWaitFor(done, static_cast<int>(Scaled(std::chrono::milliseconds(ms)).count()));
+  }
   static void Idle(int ms) { RunEventsFor(ms); }
 
   Colour DisplayBack() const { return panel->PicFreq.BackColour(); }

@@ -5,6 +5,7 @@
 // (and those the suite names) it skips with the reason.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/deadline.h"
 #include "tests/support/desktop.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
@@ -40,6 +43,20 @@ class ProgramSession : public testing::Test {
   }
 
   std::string ConfigFolder() const { return sound.Folder() + "/config"; }
+
+  // The window of the program `pid` once it is mapped, or "" when none is
+  // within the timeout (needs xdotool). Asked often: xdotool's own --sync
+  // looks only twice a second.
+  static std::string MappedWindow(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::string id;
+    WaitUntil(
+        [&] {
+          id = CommandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+          return !id.empty();
+        },
+        timeout, std::chrono::milliseconds(25));
+    return id.substr(0, id.find('\n'));
+  }
 
   // The exact loop of `hz` plays at the sink, sample for sample, from
   // `fromFrame` on.
