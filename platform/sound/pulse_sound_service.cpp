@@ -445,21 +445,26 @@ void PulseSoundService::OverwriteQueue() {
 // sound going on. Should we be starved (stopped, swapped out), the server
 // plays the tail and the tone fades out instead of breaking off.
 void PulseSoundService::WriteFrames(std::int64_t at, std::int64_t frames, bool endsQueue) {
-  const bool appends = at == writeFrame_ && tailFrames_ == 0;
-  const std::int64_t done = Put(at, frames, appends ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE, false);
-  if (done == 0 && frames > 0) return;  // nothing went: the queue is as it was
-  writeFrame_ = at + done;
-  tailFrames_ = 0;
-  if (done == frames && endsQueue) tailFrames_ = Put(writeFrame_, renderer_.FadeFrames(), PA_SEEK_RELATIVE, true);
+  // Over our own tail the seek is relative, back from the end of the queue:
+  // after an absolute one libpulse asks the server for fresh timing, which
+  // would wake both at every refill. Sound and tail go in one write.
+  const std::int64_t tail = endsQueue ? renderer_.FadeFrames() : 0;
+  const std::int64_t done =
+      at == writeFrame_ ? Put(at, frames, tail, PA_SEEK_RELATIVE, -tailFrames_ * kBytesPerFrame)
+                        : Put(at, frames, tail, PA_SEEK_ABSOLUTE, at * kBytesPerFrame);
+  if (done == 0 && frames + tail > 0) return;  // nothing went: the queue is as it was
+  writeFrame_ = at + std::min(done, frames);
+  tailFrames_ = std::max<std::int64_t>(done - frames, 0);
 }
 
-// Writes [at, at + frames), faded out from `at` on when asked; gives how many
-// frames the stream took.
-std::int64_t PulseSoundService::Put(std::int64_t at, std::int64_t frames, pa_seek_mode_t mode, bool fadingOut) {
-  std::int64_t offset = mode == PA_SEEK_ABSOLUTE ? at * kBytesPerFrame : 0;
+// Writes [at, at + frames) and after it `tail` frames fading out, the first
+// chunk placed by `mode` and `offset` (bytes); gives how many frames the
+// stream took.
+std::int64_t PulseSoundService::Put(std::int64_t at, std::int64_t frames, std::int64_t tail, pa_seek_mode_t mode,
+                                    std::int64_t offset) {
   std::int64_t done = 0;
-  while (done < frames) {
-    std::size_t bytes = static_cast<std::size_t>((frames - done) * kBytesPerFrame);
+  while (done < frames + tail) {
+    std::size_t bytes = static_cast<std::size_t>((frames + tail - done) * kBytesPerFrame);
     void* buffer = nullptr;
     if (pulse_->stream_begin_write(stream_, &buffer, &bytes) < 0 || buffer == nullptr) return done;
     bytes -= bytes % kBytesPerFrame;
@@ -469,10 +474,9 @@ std::int64_t PulseSoundService::Put(std::int64_t at, std::int64_t frames, pa_see
     }
     const auto chunk = static_cast<std::int64_t>(bytes / kBytesPerFrame);
     auto* out = static_cast<std::int16_t*>(buffer);
-    if (fadingOut)
-      renderer_.RenderFadingOut(at + done, at, out, chunk);
-    else
-      renderer_.Render(at + done, out, chunk);
+    const std::int64_t plain = std::clamp<std::int64_t>(frames - done, 0, chunk);
+    renderer_.Render(at + done, out, plain);
+    renderer_.RenderFadingOut(at + done + plain, at + frames, out + 2 * plain, chunk - plain);
     if (pulse_->stream_write(stream_, buffer, bytes, nullptr, offset, mode) < 0) return done;
     done += chunk;
     mode = PA_SEEK_RELATIVE;

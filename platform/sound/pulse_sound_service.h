@@ -86,7 +86,7 @@ class PulseSoundService final : public SoundService {
   bool AskForTiming();
   void ResumeAfterStarving();
   void WriteFrames(std::int64_t at, std::int64_t frames, bool endsQueue = true);
-  std::int64_t Put(std::int64_t at, std::int64_t frames, pa_seek_mode_t mode, bool fadingOut);
+  std::int64_t Put(std::int64_t at, std::int64_t frames, std::int64_t tail, pa_seek_mode_t mode, std::int64_t offset);
 
   // libpulse callbacks: audio thread, lock held.
   static void OnContextState(pa_context* c, void* self);
