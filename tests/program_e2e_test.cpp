@@ -38,13 +38,7 @@ class ProgramTest : public ProgramSession {
     std::vector<std::string> argv{TONMESH_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     program = std::make_unique<ChildProcess>(argv);
-    // Asked often: xdotool's own --sync looks only twice a second.
-    std::string id;
-    for (int i = 0; i < 400 && id.empty(); ++i) {
-      id = CommandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program->Pid())});
-      if (id.empty()) std::this_thread::sleep_for(25ms);
-    }
-    id = id.substr(0, id.find('\n'));
+    const std::string id = VisibleWindowOf(program->Pid(), 10s);
     if (id.empty()) return id;
     WaitUntil([&] { return CommandOutput({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}).find(" = ") != std::string::npos; }, 3s);
     RunCommand({"xdotool", "windowactivate", "--sync", id});

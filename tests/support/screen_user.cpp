@@ -6,24 +6,11 @@
 #include <unistd.h>
 
 #include "tests/support/child_process.h"
-#include "tests/support/deadline.h"
 #include "tests/support/sink_recorder.h"
 
 namespace {
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }  // a window gone while we ask about it
 }  // namespace
-
-std::string VisibleWindowOf(int pid, std::chrono::milliseconds timeout) {
-  std::string id;
-  // Asked often: xdotool's own --sync looks only twice a second.
-  WaitUntil(
-      [&] {
-        id = CommandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
-        return !id.empty();
-      },
-      timeout, std::chrono::milliseconds(25));
-  return id.substr(0, id.find('\n'));
-}
 
 ScreenUser::ScreenUser() : d_(XOpenDisplay(nullptr)) {
   if (d_ == nullptr) return;

@@ -4,15 +4,10 @@
 // XTest, as xdotool does, so each moment is known to the microsecond.
 #include <chrono>
 #include <optional>
-#include <string>
 #include <utility>
 
 struct _XDisplay;
 class ChildProcess;
-
-// The first visible window of the program `pid`, as xdotool finds it ("" when
-// none shows within the timeout).
-std::string VisibleWindowOf(int pid, std::chrono::milliseconds timeout);
 
 class ScreenUser {
  public:
