@@ -198,36 +198,46 @@ struct Bench {
     }
   }
 
-  // Start to the first window mapped: median of `runs` (one more first warms
-  // the file cache when there are several), the CPU by then, peak memory.
-  void Starts(const std::string& run, ScreenUser& user, const std::vector<std::string>& argv, int runs) {
-    std::vector<double> ms, cpu;
-    long peakKb = 0;
-    for (int i = runs > 1 ? -1 : 0; i < runs; ++i) {
-      user.Drain();
-      const auto start = ScreenUser::Clock::now();
-      ChildProcess p(argv);
-      const auto mapped = user.WaitForMap(p, 10s);
-      if (!mapped) {
-        std::fprintf(stderr, "figures: %s mapped no window\n", argv.back().c_str());
-        return;
-      }
-      if (i >= 0) {
-        ms.push_back(std::chrono::duration<double, std::milli>(*mapped - start).count());
-        cpu.push_back(p.CpuMsSoFar());
-      }
-      std::this_thread::sleep_for(300ms);
-      p.Stop();
-      if (i >= 0) peakKb = std::max(peakKb, p.PeakResidentKb());
-      std::this_thread::sleep_for(200ms);
-    }
-    Record(run + "_mapped_median_ms", Format("%.1f", Median(ms)));
-    Record(run + "_fastest_ms", Format("%.1f", Percentile(ms, 0)));
-    Record(run + "_slowest_ms", Format("%.1f", Max(ms)));
-    Record(run + "_peak_rss_mb", Format("%.1f", static_cast<double>(peakKb) / 1024.0));
-    Record(run + "_cpu_to_mapped_ms", Format("%.1f", Median(cpu)));
-  }
 };
+
+// Start to the first window mapped: median of `runs` (one more first warms the
+// file cache when there are several), fastest and slowest, the CPU of all
+// threads by then, and peak memory; NAN when no window was mapped.
+struct StartFigures {
+  double medianMs = NAN, fastestMs = NAN, slowestMs = NAN, cpuMs = NAN, peakMb = NAN;
+};
+
+StartFigures Starts(ScreenUser& user, const std::vector<std::string>& argv, int runs) {
+  std::vector<double> ms, cpu;
+  long peakKb = 0;
+  for (int i = runs > 1 ? -1 : 0; i < runs; ++i) {
+    user.Drain();
+    const auto start = ScreenUser::Clock::now();
+    ChildProcess p(argv);
+    const auto mapped = user.WaitForMap(p, 10s);
+    if (!mapped) {
+      std::fprintf(stderr, "figures: %s mapped no window\n", argv.back().c_str());
+      return {};
+    }
+    if (i >= 0) {
+      ms.push_back(std::chrono::duration<double, std::milli>(*mapped - start).count());
+      cpu.push_back(p.CpuMsSoFar());
+    }
+    std::this_thread::sleep_for(300ms);
+    p.Stop();
+    if (i >= 0) peakKb = std::max(peakKb, p.PeakResidentKb());
+    std::this_thread::sleep_for(200ms);
+  }
+  return {Median(ms), Percentile(ms, 0), Max(ms), Median(cpu), static_cast<double>(peakKb) / 1024.0};
+}
+
+void RecordStarts(const std::string& run, const StartFigures& f) {
+  Record(run + "_mapped_median_ms", Format("%.1f", f.medianMs));
+  Record(run + "_fastest_ms", Format("%.1f", f.fastestMs));
+  Record(run + "_slowest_ms", Format("%.1f", f.slowestMs));
+  Record(run + "_peak_rss_mb", Format("%.1f", f.peakMb));
+  Record(run + "_cpu_to_mapped_ms", Format("%.1f", f.cpuMs));
+}
 
 int Underruns(const std::string& log) {
   static const std::regex underrun("(Actual|Implicit) underrun of 'Tone'");
@@ -327,10 +337,10 @@ void Causes(Bench& b, ScreenUser& user, const fs::path& work) {
   std::vector<std::vector<double>> wall(causes.size()), cpu(causes.size()), rss(causes.size());
   for (int round = 0; round < rounds; ++round)
     for (std::size_t i = 0; i < causes.size(); ++i) {
-      b.Starts("cause", user, causes[i], 1);
-      wall[i].push_back(Value("cause_mapped_median_ms"));
-      cpu[i].push_back(Value("cause_cpu_to_mapped_ms"));
-      rss[i].push_back(Value("cause_peak_rss_mb"));
+      const StartFigures f = Starts(user, causes[i], 1);
+      wall[i].push_back(f.medianMs);
+      cpu[i].push_back(f.cpuMs);
+      rss[i].push_back(f.peakMb);
     }
   Record("cause_rounds", std::to_string(rounds));
   for (std::size_t i = 0; i < causes.size(); ++i) {
@@ -424,8 +434,8 @@ int main(int argc, char** argv) {
     }
   }
   if (b.whole) {
-    b.Starts("start_bare", user, {bare}, 10);
-    b.Starts("start_app", user, {b.program}, 10);
+    RecordStarts("start_bare", Starts(user, {bare}, 10));
+    RecordStarts("start_app", Starts(user, {b.program}, 10));
   }
   if (b.causes) Causes(b, user, work);
 
