@@ -13,8 +13,8 @@
 //   no_stream_ms  Esc to the server answering that no playback stream is left
 //                 (told of each stream's end by a libpulse subscription);
 //   silent_ms     Esc to the end of the last non-zero frame the sink played,
-//                 frames placed in time by the recorder's timing reports, as
-//                 bench/sink_probe does;
+//                 frames placed in time by the recorder's timing reports
+//                 (tests/support/sink_origin.h);
 //   exit_ms       Esc to the process reaped, and its peak RSS from wait4;
 // and whether the tone sounded at the sink when Esc went, whether it ended in
 // a fade, whether Frequency now holds the commanded value, and whether every
@@ -23,11 +23,6 @@
 // the timed ones warms the file cache. The program's settings home is the
 // folder's "config", where libpulse keeps a folder of its own too; that and
 // the large file are removed at the end.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,7 +44,10 @@
 #include "tests/support/desktop.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/screen_user.h"
+#include "tests/support/sink_origin.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/statistics.h"
 #include "tests/support/tone_frames.h"
 
 namespace {
@@ -57,12 +55,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 constexpr double kRate = kFramesPerSecond;
-
-double WallNow() {
-  timespec t{};
-  clock_gettime(CLOCK_REALTIME, &t);  // the clock of the server's timing reports
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 double MsBetween(Clock::time_point from, std::optional<Clock::time_point> to) {
   return to ? std::chrono::duration<double, std::milli>(*to - from).count() : NAN;
@@ -115,107 +107,6 @@ std::string TailFrom(const std::string& path, long from) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// ---- the desktop, through one Xlib connection -----------------------------------
-
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }  // a window gone while we ask about it
-
-class DisplayWatch {
- public:
-  DisplayWatch() : d_(XOpenDisplay(nullptr)) {
-    if (d_ == nullptr) return;
-    XSetErrorHandler(IgnoreXErrors);
-    root_ = DefaultRootWindow(d_);
-    // Mapping and unmapping of top-level windows: the frames openbox puts round clients.
-    XSelectInput(d_, root_, SubstructureNotifyMask);
-    XSync(d_, False);
-  }
-  ~DisplayWatch() {
-    if (d_ != nullptr) XCloseDisplay(d_);
-  }
-  DisplayWatch(const DisplayWatch&) = delete;
-  DisplayWatch& operator=(const DisplayWatch&) = delete;
-
-  bool Open() const { return d_ != nullptr; }
-
-  void Drain() {
-    XSync(d_, False);
-    XEvent e;
-    while (XPending(d_) > 0) XNextEvent(d_, &e);
-  }
-
-  // The moment the first window is mapped on the screen after the start, as
-  // bench/startup_figures takes it; nothing if the program ended first.
-  std::optional<Clock::time_point> WaitForMap(ChildProcess& program, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-      while (XPending(d_) > 0) {
-        XEvent e;
-        XNextEvent(d_, &e);
-        if (e.type == MapNotify) return Clock::now();
-      }
-      if (program.WaitForExit(0ms)) return std::nullopt;
-      pollfd fd{ConnectionNumber(d_), POLLIN, 0};
-      poll(&fd, 1, 1);
-    }
-    return std::nullopt;
-  }
-
-  // Follows the client window and the frame round it.
-  void Follow(Window client) {
-    client_ = client;
-    frame_ = client;
-    for (Window w = client;;) {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      if (XQueryTree(d_, w, &root, &parent, &children, &count) == 0) break;
-      if (children != nullptr) XFree(children);
-      if (parent == root_ || parent == 0) {
-        frame_ = w;
-        break;
-      }
-      w = parent;
-    }
-    XSelectInput(d_, client_, StructureNotifyMask);
-    XSync(d_, False);
-    clientGone_.reset();
-    frameGone_.reset();
-  }
-
-  // Presses and releases Esc through XTest; gives the moment the server had the press.
-  std::pair<Clock::time_point, double> PressEscape() {
-    const KeyCode esc = XKeysymToKeycode(d_, XK_Escape);
-    XTestFakeKeyEvent(d_, esc, True, CurrentTime);
-    XSync(d_, False);
-    const auto at = Clock::now();
-    const double wall = WallNow();
-    XTestFakeKeyEvent(d_, esc, False, CurrentTime);
-    XSync(d_, False);
-    return {at, wall};
-  }
-
-  // Reads what has come; notes the client's and the frame's unmapping or end.
-  void Poll() {
-    while (XPending(d_) > 0) {
-      XEvent e;
-      XNextEvent(d_, &e);
-      Window w = 0;
-      if (e.type == UnmapNotify) w = e.xunmap.window;
-      if (e.type == DestroyNotify) w = e.xdestroywindow.window;
-      if (w == 0) continue;
-      if (w == client_ && !clientGone_) clientGone_ = Clock::now();
-      if (w == frame_ && !frameGone_) frameGone_ = Clock::now();
-    }
-  }
-
-  // When the window left the screen: its frame, or the client when it had none.
-  std::optional<Clock::time_point> Gone() const { return frameGone_ ? frameGone_ : clientGone_; }
-
- private:
-  Display* d_;
-  Window root_ = 0, client_ = 0, frame_ = 0;
-  std::optional<Clock::time_point> clientGone_, frameGone_;
-};
-
 // ---- one start and end ---------------------------------------------------------------
 
 struct Figures {
@@ -230,17 +121,6 @@ struct Setup {
   std::string program, folder, config, file, large;
   long otherBytes = -1;  // the large file's bytes before our section
 };
-
-// The origin of the recording's frames on the wall clock around `t`, from the
-// timing reports of the 0.6 s around it (see bench/sink_probe.cpp).
-double OriginNear(const std::vector<SinkRecorder::Origin>& origins, double t) {
-  std::vector<double> near;
-  for (const auto& o : origins)
-    if (std::fabs(o.at - t) <= 0.3) near.push_back(o.frameZero);
-  if (near.size() < 5) return NAN;
-  std::sort(near.begin(), near.end());
-  return near[near.size() * 9 / 10];
-}
 
 // What the sink played: whether the tone sounded up to Esc, when the last
 // non-zero frame ended, and whether the sound ended in a fade's quiet tail
@@ -266,7 +146,7 @@ void ReadSink(SinkRecorder& rec, int hz, double escWall, Figures& f) {
                         [](std::int16_t v) { return v > -4000 && v < 4000; });
 }
 
-Figures RunOnce(const Setup& s, bool large, int hz, DisplayWatch& x) {
+Figures RunOnce(const Setup& s, bool large, int hz, ScreenUser& x) {
   Figures f;
   if (large) {
     std::filesystem::copy_file(s.large, s.file, std::filesystem::copy_options::overwrite_existing);
@@ -291,18 +171,12 @@ Figures RunOnce(const Setup& s, bool large, int hz, DisplayWatch& x) {
   f.startMs = MsBetween(start, mapped);
 
   // Outside the timing: the client window, made active so that Esc goes to it.
-  std::string id;
-  WaitUntil(
-      [&] {
-        id = CommandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(app.Pid())});
-        return !id.empty();
-      },
-      10s, 25ms);
+  const std::string id = VisibleWindowOf(app.Pid(), 10s);
   if (id.empty()) {
     f.problem = "no visible window of the program";
     return f;
   }
-  const Window client = std::stoul(id.substr(0, id.find('\n')));
+  const ScreenUser::WindowId client = std::stoul(id);
   RunCommand({"xdotool", "windowactivate", "--sync", std::to_string(client)});
   x.Follow(client);
   const std::vector<std::int16_t> tone = ExactToneFrames(hz);
@@ -312,7 +186,7 @@ Figures RunOnce(const Setup& s, bool large, int hz, DisplayWatch& x) {
   }
   std::this_thread::sleep_for(500ms);  // the tone steady, the desktop idle
 
-  const auto [esc, escWall] = x.PressEscape();
+  const auto [esc, escWall] = x.PressKey("Escape");
   std::optional<Clock::time_point> exited;
   std::optional<int> status;
   while (!status && Clock::now() - esc < 60s) {
@@ -360,11 +234,8 @@ std::vector<double> Of(const std::vector<Figures>& runs, double Figures::*field)
   std::vector<double> v;
   for (const Figures& f : runs)
     if (!std::isnan(f.*field)) v.push_back(f.*field);
-  std::sort(v.begin(), v.end());
   return v;
 }
-double Median(const std::vector<double>& sorted) { return sorted.empty() ? NAN : sorted[sorted.size() / 2]; }
-double Max(const std::vector<double>& sorted) { return sorted.empty() ? NAN : sorted.back(); }
 
 template <typename Holds>
 int Count(const std::vector<Figures>& runs, Holds holds) {
@@ -433,7 +304,7 @@ int main(int argc, char** argv) {
   if (!sound.Start()) return std::fprintf(stderr, "ending_figures: PulseAudio did not start\n"), 1;
   Desktop desktop;
   if (!desktop.Problem().empty()) return std::fprintf(stderr, "ending_figures: %s\n", desktop.Problem().c_str()), 1;
-  DisplayWatch x;
+  ScreenUser x;
   if (!x.Open()) return std::fprintf(stderr, "ending_figures: cannot open %s\n", desktop.Name().c_str()), 1;
 
   s.otherBytes = WriteLargeFile(s.large, megabytes);
@@ -441,14 +312,19 @@ int main(int argc, char** argv) {
   std::printf("program=%s large_file_bytes=%ju other_section_bytes=%ld runs=%d\n", s.program.c_str(),
               std::filesystem::file_size(s.large), s.otherBytes, runs);
 
+  // Each run its own frequency, so that the stored one shows the run saved;
+  // steps of 10 Hz keep the exact loops short (at most 4410 frames).
   int hz = 440;
-  RunOnce(s, false, hz++, x);  // warms the file cache
+  RunOnce(s, false, hz, x);  // warms the file cache
+  hz += 10;
   std::vector<Figures> normal, large;
   for (int i = 1; i <= runs; ++i) {
     normal.push_back(RunOnce(s, false, hz, x));
-    PrintRun("normal", i, hz++, normal.back());
+    PrintRun("normal", i, hz, normal.back());
+    hz += 10;
     large.push_back(RunOnce(s, true, hz, x));
-    PrintRun("large", i, hz++, large.back());
+    PrintRun("large", i, hz, large.back());
+    hz += 10;
   }
   std::error_code ignored;
   std::filesystem::remove_all(s.config, ignored);

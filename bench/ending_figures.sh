@@ -34,22 +34,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ ! -f build/release/CMakeCache.txt ]; then
-  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTONMESH_BENCH=ON >/dev/null
 fi
 cmake --build build/release -j2 --target tonmesh ending_figures >/dev/null
 [ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
 
-# The original, the copy the program reads and the new file it writes beside it.
-tmp=${TMPDIR:-/tmp}
-need=$((3 * megabytes + 100))
-free=$(df -Pm "$tmp" | awk 'NR == 2 { print $4 }')
-if [ "$free" -lt "$need" ]; then
-  echo "$tmp has $free MB free; the files need $need MB" >&2
-  exit 1
-fi
-work=$(mktemp -d "$tmp/tonmesh-ending-XXXXXX")
+# ending_figures checks that the folder has room for the files.
+work=$(mktemp -d "${TMPDIR:-/tmp}/tonmesh-ending-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 echo "Tonmesh start and end, normal vs $megabytes MB settings file: $binary"
-echo "machine: $(nproc) cores, $(uname -r); $(date -u '+%F %T UTC'); $free MB free in $tmp"
+echo "machine: $(nproc) cores, $(uname -r); $(date -u '+%F %T UTC')"
 build/release/bench/ending_figures "$binary" "$megabytes" "$runs" "$work"

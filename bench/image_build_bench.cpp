@@ -16,6 +16,7 @@
 #include "engine/exact_wave.h"
 #include "engine/sine_wave.h"
 #include "platform/sound/loop_image.h"
+#include "tests/support/statistics.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ double MedianMs(int runs, const std::function<void()>& work) {
     work();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  std::nth_element(ms.begin(), ms.begin() + runs / 2, ms.end());
-  return ms[static_cast<std::size_t>(runs / 2)];
+  return Median(ms);
 }
 
 }  // namespace

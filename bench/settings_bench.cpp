@@ -25,6 +25,7 @@
 
 #include "platform/system/settings_store.h"
 #include "tests/support/child_process.h"
+#include "tests/support/statistics.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ Run Measure(const std::vector<std::string>& argv) {
     std::exit(1);
   }
   return {wall, child.Used().cpuMs, child.Used().peakKb};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 void Report(const char* file, const char* what, const std::vector<Run>& runs) {

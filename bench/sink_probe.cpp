@@ -16,15 +16,8 @@
 //   exact loops the program plays.
 // Each figure is printed as name=value.
 //
-// Placing a frame in time: the null sink plays at a steady clock, so frame i
-// of the recording plays at T0 + i / 44100. T0 comes from the record stream's
-// timing reports, taken every 20 ms: the server's time of the report less the
-// stream time playing at the sink then (the monitor's queue position, less
-// what the sink has rendered ahead). PulseAudio's reports agree to a fraction
-// of a millisecond. PipeWire's position moves a whole graph cycle at a time,
-// so its estimates form a sawtooth one cycle wide whose upper edge is the true
-// origin; the 90th percentile reads that edge on both servers. The spread
-// between the 50th and 90th percentiles is printed.
+// Frames are placed in time as tests/support/sink_origin.h says; the spread
+// between the 50th and 90th percentiles of the origins is printed.
 //
 // The change a click makes: the old loop repeats exactly up to a frame D, and
 // from D on the new sound fades in (5 ms) and then repeats its loop exactly
@@ -33,9 +26,6 @@
 // checked to be no longer than the fade, so a departure is the click's change
 // and not a glitch. For a stop, S is the first frame of the silence that lasts
 // to the next click.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,19 +40,16 @@
 #include "platform/sound/loop_renderer.h"
 #include "tests/support/busy_cores.h"
 #include "tests/support/loop_match.h"
+#include "tests/support/screen_user.h"
+#include "tests/support/sink_origin.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/statistics.h"
 #include "tests/support/tone_frames.h"
 
 namespace {
 
 constexpr double kRate = kFramesPerSecond;
 constexpr long kFade = LoopRenderer::kFadeFrames;
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_REALTIME, &t);  // the clock of the server's timing reports
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 using Loop = std::vector<std::int16_t>;
 const Loop kSilence = {0, 0};
@@ -92,13 +79,6 @@ Placed FindLoop(const std::vector<std::int16_t>& rec, const Loop& loop, long fro
   return {LoopHoldsFrom(rec, loop, start, from), start};
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-double Max(const std::vector<double>& v) { return v.empty() ? NAN : *std::max_element(v.begin(), v.end()); }
-
 void Print(const char* name, const std::vector<double>& ms, int expected) {
   std::printf("%s_median_ms=%.2f %s_max_ms=%.2f %s_found=%zu %s_expected=%d\n", name, Median(ms), name, Max(ms), name,
               ms.size(), name, expected);
@@ -115,24 +95,6 @@ struct Event {
   Loop before, after;
 };
 
-struct Clicker {
-  Display* d = XOpenDisplay(nullptr);
-  void MoveTo(int x, int y) {
-    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-    XSync(d, False);
-  }
-  // The time the button went up: a button acts on its release.
-  double Click() {
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XSync(d, False);
-    usleep(30000);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    const double at = Now();
-    XSync(d, False);
-    return at;
-  }
-};
-
 int Analyse(SinkRecorder& rec, const std::vector<Event>& events, bool toggle) {
   usleep(1500000);  // the last change reaches even a recorder with a long latency
   rec.Stop();
@@ -140,22 +102,16 @@ int Analyse(SinkRecorder& rec, const std::vector<Event>& events, bool toggle) {
   const auto origins = rec.Origins();
   if (origins.empty()) return std::fprintf(stderr, "sink_probe: no timing reports\n"), 1;
   const bool trace = std::getenv("SINK_PROBE_TRACE") != nullptr;
-  // The origin around one moment, from the reports of the 0.6 s around it:
-  // PipeWire's can move when the graph's cycle changes.
   std::vector<double> spreads, used;
   auto originNear = [&](double t) -> double {
-    std::vector<double> near;
-    for (const auto& o : origins)
-      if (std::fabs(o.at - t) <= 0.3) near.push_back(o.frameZero);
-    if (near.size() < 5) return NAN;
-    std::sort(near.begin(), near.end());
-    const double chosen = near[near.size() * 9 / 10];
-    spreads.push_back((chosen - near[near.size() / 2]) * 1000);
+    const std::vector<double> near = OriginsAround(origins, t);
+    if (near.empty()) return NAN;
+    const double chosen = Percentile(near, kOriginPercentile);
+    spreads.push_back((chosen - Median(near)) * 1000);
     used.push_back(chosen);
     if (trace) {
       std::fprintf(stderr, "origins near %.3f less the chosen, ms, at percentiles 0 10 50 90 100:", t);
-      for (double q : {0.0, 0.1, 0.5, 0.9, 1.0})
-        std::fprintf(stderr, " %.2f", (near[static_cast<std::size_t>(q * static_cast<double>(near.size() - 1))] - chosen) * 1000);
+      for (int p : {0, 10, 50, 90, 100}) std::fprintf(stderr, " %.2f", (Percentile(near, p) - chosen) * 1000);
       std::fprintf(stderr, "\n");
     }
     return chosen;
@@ -235,8 +191,8 @@ int main(int argc, char** argv) {
     const Loop low = ProgramLoop(arg(6)), high = ProgramLoop(arg(7));
     SinkRecorder rec(arg(8), true);
     if (!StartRecording(rec)) return 1;
-    Clicker x;
-    if (x.d == nullptr) return std::fprintf(stderr, "sink_probe: no display\n"), 1;
+    ScreenUser x;
+    if (!x.Open()) return std::fprintf(stderr, "sink_probe: no display\n"), 1;
     usleep(1500000);
     std::vector<Event> events;
     for (int i = 0; i < arg(9); ++i) {
@@ -251,8 +207,8 @@ int main(int argc, char** argv) {
     const Loop tone = ProgramLoop(arg(4));
     SinkRecorder rec(arg(5), true);
     if (!StartRecording(rec)) return 1;
-    Clicker x;
-    if (x.d == nullptr) return std::fprintf(stderr, "sink_probe: no display\n"), 1;
+    ScreenUser x;
+    if (!x.Open()) return std::fprintf(stderr, "sink_probe: no display\n"), 1;
     x.MoveTo(arg(2), arg(3));
     usleep(1500000);
     std::vector<Event> events;

@@ -21,6 +21,7 @@
 #include "tests/support/own_threads.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/statistics.h"
 #include "tests/support/tone_frames.h"
 
 using namespace std::chrono;
@@ -64,11 +65,6 @@ double ThreadCpuSeconds(const std::string& name) {
     total += (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
   return total;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

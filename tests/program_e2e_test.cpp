@@ -38,7 +38,7 @@ class ProgramTest : public ProgramSession {
     std::vector<std::string> argv{TONMESH_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     program = std::make_unique<ChildProcess>(argv);
-    const std::string id = MappedWindow(program->Pid());
+    const std::string id = VisibleWindowOf(program->Pid(), 10s);
     if (id.empty()) return id;
     WaitUntil([&] { return CommandOutput({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}).find(" = ") != std::string::npos; }, 3s);
     RunCommand({"xdotool", "windowactivate", "--sync", id});

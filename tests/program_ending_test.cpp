@@ -58,7 +58,7 @@ class ProgramEnding : public ProgramSession {
 
 TEST_F(ProgramEnding, ARunningProgramIgnoresSigpipe) {
   Start();
-  ASSERT_NE(MappedWindow(program->Pid()), "") << "no window appeared";
+  ASSERT_NE(VisibleWindowOf(program->Pid(), 10s), "") << "no window appeared";
   const unsigned long long ignored = std::stoull(ProcField("status", "SigIgn:"), nullptr, 16);
   EXPECT_NE(ignored & (1ull << (SIGPIPE - 1)), 0u) << "SigIgn: " << std::hex << ignored;
   kill(program->Pid(), SIGTERM);
@@ -83,7 +83,7 @@ TEST_F(ProgramEnding, ASecondRequestDuringASlowSaveEndsAtOnceAndSavesNothing) {
   for (const auto& [first, second] : requests) {
     SCOPED_TRACE(std::string(strsignal(first)) + ", then " + strsignal(second));
     Start({"1234"});
-    ASSERT_NE(MappedWindow(program->Pid(), 60s), "") << "no window appeared";
+    ASSERT_NE(VisibleWindowOf(program->Pid(), 60s), "") << "no window appeared";
     const auto written = [&] {
       const std::string bytes = ProcField("io", "wchar:");
       return bytes.empty() ? 0ll : std::stoll(bytes);

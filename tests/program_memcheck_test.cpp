@@ -63,15 +63,8 @@ class ProgramUnderMemcheck : public ProgramSession {
 TEST_F(ProgramUnderMemcheck, PlaysEditsStepsSwitchesOffAndClosesWithoutAnError) {
   const std::string log = sound.Folder() + "/memcheck.log";
   ChildProcess program({MEMCHECK, "--log-file=" + log, TONMESH_BINARY, "1000"});
-  std::string w;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        w = CommandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())});
-        return !w.empty();
-      },
-      120s, 100ms))
-      << "no window appeared\n" << FileText(log);
-  w = w.substr(0, w.find('\n'));
+  const std::string w = VisibleWindowOf(program.Pid(), 120s, 100ms);
+  ASSERT_FALSE(w.empty()) << "no window appeared\n" << FileText(log);
   RunCommand({"xdotool", "windowactivate", "--sync", w});
   EXPECT_TRUE(WaitUntil([&] { return LoopsAtTheSink(1000); }, 60s, 100ms)) << "the command line's 1000 Hz is not at the sink";
 

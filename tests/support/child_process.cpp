@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -143,6 +145,17 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)), status_(other.status_), used_(other.used_) {}
 
 ChildProcess::~ChildProcess() { Stop(); }
+
+double ChildProcess::CpuMsSoFar() const {
+  double ns = 0;
+  std::error_code ignored;  // a thread may end while we look
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ignored)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double run = 0;
+    if (stat >> run) ns += run;
+  }
+  return ns / 1e6;
+}
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
   return Wait(timeout, false);

@@ -59,6 +59,9 @@ class ChildProcess {
     double cpuMs = 0;
   };
   long PeakResidentKb() const { return used_.peakKb; }
+  // The CPU time of all its threads so far while it runs, in ms: steadier
+  // than the wall clock on a shared machine.
+  double CpuMsSoFar() const;
   const Usage& Used() const { return used_; }
 
  private:

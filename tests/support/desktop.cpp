@@ -51,3 +51,14 @@ Desktop::~Desktop() {
   windowManager_.reset();
   xvfb_.reset();
 }
+
+std::string VisibleWindowOf(int pid, std::chrono::milliseconds timeout, std::chrono::milliseconds every) {
+  std::string id;
+  WaitUntil(
+      [&] {
+        id = CommandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+        return !id.empty();
+      },
+      timeout, every);
+  return id.substr(0, id.find('\n'));
+}

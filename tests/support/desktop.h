@@ -1,6 +1,7 @@
 #pragma once
 // A private desktop for the real program: Xvfb with openbox, DISPLAY pointing
 // at it while it lives.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -27,3 +28,9 @@ class Desktop {
   std::string name_;
   std::string problem_;
 };
+
+// The program's first visible window on the desktop, as xdotool finds it,
+// asked every `every` (xdotool's own --sync looks only twice a second); ""
+// when none shows within the timeout.
+std::string VisibleWindowOf(int pid, std::chrono::milliseconds timeout,
+                            std::chrono::milliseconds every = std::chrono::milliseconds(25));

@@ -44,20 +44,6 @@ class ProgramSession : public testing::Test {
 
   std::string ConfigFolder() const { return sound.Folder() + "/config"; }
 
-  // The window of the program `pid` once it is mapped, or "" when none is
-  // within the timeout (needs xdotool). Asked often: xdotool's own --sync
-  // looks only twice a second.
-  static std::string MappedWindow(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    std::string id;
-    WaitUntil(
-        [&] {
-          id = CommandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
-          return !id.empty();
-        },
-        timeout, std::chrono::milliseconds(25));
-    return id.substr(0, id.find('\n'));
-  }
-
   // The exact loop of `hz` plays at the sink, sample for sample, from
   // `fromFrame` on.
   bool LoopsAtTheSink(std::int32_t hz, std::size_t fromFrame = 0) {

@@ -80,10 +80,12 @@ void SoundServer::Kill() {
 }
 
 bool SoundServer::StartPulseAudio() {
-  processes_.emplace_back(std::vector<std::string>{
+  std::vector<std::string> argv{
       "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--enable-memfd=no", "--use-pid-file=no",
       "--realtime=yes", "--high-priority=yes", "-L", "module-null-sink sink_name=tone rate=" + std::to_string(rate_) + " channels=2 format=s16le",
-      "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
+      "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
+  if (!log_.empty()) argv.insert(argv.end(), {"--log-target=file:" + log_, "--log-level=debug"});
+  processes_.emplace_back(argv);
   return WaitUntil([&] { return Answers(socket_); });
 }
 

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -21,11 +22,16 @@ class SoundServer {
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
 
+  // PulseAudio only: its log, at debug level, goes to `file` (where it tells
+  // of each underrun). Before Start().
+  void LogTo(std::string file) { log_ = std::move(file); }
   bool Start();  // waits until the server answers and its sink is the default
   void Kill();   // SIGKILL to every process of it, as a crash would
   ServerKind Kind() const { return kind_; }
   const std::string& SocketPath() const { return socket_; }
   const std::string& Folder() const { return folder_; }
+  // The process clients talk to: PulseAudio, or pipewire-pulse.
+  pid_t Pid() const { return processes_.empty() ? -1 : processes_.back().Pid(); }
 
  private:
   bool StartPulseAudio();
@@ -35,6 +41,7 @@ class SoundServer {
   int rate_;
   std::string folder_;
   std::string socket_;
+  std::string log_;
   std::vector<ChildProcess> processes_;  // the graph first, the pulse server last
 };
 

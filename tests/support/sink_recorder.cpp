@@ -8,13 +8,11 @@
 
 #include "engine/wave_image.h"
 
-namespace {
 double WallSeconds() {
   timespec t{};
-  clock_gettime(CLOCK_REALTIME, &t);  // the clock of the server's timing reports
+  clock_gettime(CLOCK_REALTIME, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
-}  // namespace
 
 // A libpulse client of its own on a thread of its own, so that recording
 // never waits on the code under test.

@@ -11,6 +11,9 @@
 
 #include "engine/wave_image.h"
 
+// Now on the wall clock the server's timing reports use, in seconds.
+double WallSeconds();
+
 class SinkRecorder {
  public:
   // With timing reports asked for, the server is asked every 20 ms when the

@@ -1,8 +1,8 @@
 // Where the program's controls are: the centre of each, in pixels of the
 // screen it runs on, from the top-left corner of the window's client area, as
 // name=x,y lines. The window is laid out as the program lays it out (in
-// twips, panel/form.cpp) and never shown, so bench/figures.sh clicks where the
-// program really puts its controls.
+// twips, panel/form.cpp) and never shown, so tests and figures click where
+// the program really puts its controls.
 //   panel_layout
 #include <QApplication>
 #include <QWidget>
