@@ -180,7 +180,7 @@ Figures RunOnce(const Setup& s, bool large, int hz, ScreenUser& x) {
   RunCommand({"xdotool", "windowactivate", "--sync", std::to_string(client)});
   x.Follow(client);
   const std::vector<std::int16_t> tone = ExactToneFrames(hz);
-  if (!WaitUntil([&] { return FindRepeatedLoop(rec.Samples(), tone, RepeatsToHear(tone.size() / 2)) >= 0 && streams.Count() > 0; }, 10s, 50ms)) {
+  if (!WaitUntil([&] { return FindRepeatedLoop(rec.Samples(), tone, RepeatsToHear(tone)) >= 0 && streams.Count() > 0; }, 10s, 50ms)) {
     f.problem = "the tone never reached the sink";
     return f;
   }

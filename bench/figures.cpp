@@ -51,6 +51,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/desktop.h"
+#include "tests/support/own_threads.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/screen_user.h"
 #include "tests/support/statistics.h"
@@ -103,29 +104,14 @@ void RunTool(const std::string& run, const std::vector<std::string>& argv) {
 
 // ---- per-thread counters ----------------------------------------------------------
 
-struct ThreadCounters {
-  std::string name;
-  double switches = 0;
-  double runNs = 0;
-};
-using Snapshot = std::map<std::string, ThreadCounters>;  // by /proc/PID/task/TID
+using Snapshot = std::map<std::string, ThreadUse>;  // by /proc/PID/task/TID
 
 Snapshot Take(const std::vector<pid_t>& pids) {
   Snapshot s;
   std::error_code ignored;
   for (pid_t pid : pids)
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
-      ThreadCounters& t = s[task.path()];
-      std::ifstream status(task.path() / "status");
-      for (std::string line; std::getline(status, line);) {
-        std::istringstream words(line);
-        std::string key, value;
-        words >> key >> value;
-        if (key == "Name:") t.name = value;
-        if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") t.switches += std::stod(value);
-      }
-      std::ifstream(task.path() / "schedstat") >> t.runNs;
-    }
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored))
+      s[task.path()] = UseOf(task.path());
   return s;
 }
 
@@ -140,7 +126,7 @@ Rates Between(const Snapshot& a, const Snapshot& b, double seconds) {
   for (const auto& [task, t] : b) {
     const auto before = a.find(task);
     const double w = (t.switches - (before == a.end() ? 0 : before->second.switches)) / seconds;
-    const double c = 100 * (t.runNs - (before == a.end() ? 0 : before->second.runNs)) / seconds / 1e9;
+    const double c = 100 * (t.cpuSeconds - (before == a.end() ? 0 : before->second.cpuSeconds)) / seconds;
     r.byName[t.name].first += w;
     r.byName[t.name].second += c;
     r.wakeups += w;

@@ -59,11 +59,6 @@ Loop ProgramLoop(int hz) {
   const char* loops = std::getenv("SINK_PROBE_LOOPS");
   return loops != nullptr && std::string(loops) == "one-period" ? ToneFrames(hz) : ExactToneFrames(hz);
 }
-// Repeats of `loop` that span at least `frames`, and at least two.
-long RepeatsSpanning(const Loop& loop, long frames) {
-  const long n = static_cast<long>(loop.size() / 2);
-  return std::max(2L, (frames + n - 1) / n);
-}
 
 // A loop found in the recording from `from` on, holding for `periods` whole
 // periods in whatever phase: the earliest frame of that stretch, and a frame

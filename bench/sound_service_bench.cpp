@@ -49,21 +49,7 @@ long FirstDeparture(const std::vector<std::int16_t>& rec, const std::vector<std:
 
 double ThreadCpuSeconds(const std::string& name) {
   double total = 0;
-  for (const std::string& thread : ThreadsNamed(name)) {
-    std::ifstream stat(thread + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::string rest = line.substr(line.rfind(')') + 2);
-    std::vector<std::string> fields;
-    std::size_t pos = 0;
-    while (pos < rest.size()) {
-      std::size_t next = rest.find(' ', pos);
-      if (next == std::string::npos) next = rest.size();
-      fields.push_back(rest.substr(pos, next - pos));
-      pos = next + 1;
-    }
-    total += (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
+  for (const std::string& thread : ThreadsNamed(name)) total += UseOf(thread).cpuSeconds;
   return total;
 }
 

@@ -83,7 +83,7 @@ void LoopRenderer::RenderFadingOut(std::int64_t from, std::int64_t fadeFrom, std
   Render(from, out, frames);
   for (std::int64_t i = 0; i < frames; ++i) {
     const std::int64_t k = from + i - fadeFrom;
-    const float w = k < 0 ? 1.0f : k < fadeFrames_ ? fadeIn_[fadeFrames_ - 1 - k] : 0.0f;
+    const float w = k < fadeFrames_ ? fadeIn_[fadeFrames_ - 1 - k] : 0.0f;
     for (int ch = 0; ch < 2; ++ch) out[2 * i + ch] = static_cast<std::int16_t>(std::lrint(w * out[2 * i + ch]));
   }
 }

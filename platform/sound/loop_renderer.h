@@ -33,8 +33,8 @@ class LoopRenderer {
 
   // Writes `frames` interleaved stereo frames starting at position `from`.
   void Render(std::int64_t from, std::int16_t* out, std::int64_t frames) const;
-  // The same, faded out over one fade's length from position `fadeFrom` on,
-  // and silent after it.
+  // The same, faded out over one fade's length from position `fadeFrom` (not
+  // after `from`) on, and silent after it.
   void RenderFadingOut(std::int64_t from, std::int64_t fadeFrom, std::int16_t* out, std::int64_t frames) const;
 
   std::int64_t FadeEnd() const { return fadeStart_ + fadeFrames_; }

@@ -18,6 +18,11 @@ bool Matches(const std::vector<std::int16_t>& rec, const std::vector<std::int16_
 }
 }  // namespace
 
+long RepeatsSpanning(const std::vector<std::int16_t>& loop, long frames) {
+  const long n = std::max(1L, static_cast<long>(loop.size() / 2));
+  return std::max(2L, (frames + n - 1) / n);
+}
+
 long FindRepeatedLoop(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop,
                       long repeats, long fromFrame) {
   const long n = static_cast<long>(loop.size() / 2);

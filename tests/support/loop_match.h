@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+// How many repeats of `loop` span at least `frames` frames: at least two.
+long RepeatsSpanning(const std::vector<std::int16_t>& loop, long frames);
+// How many must sound at the sink to count as heard: a fifth of a second at
+// 44100 Hz, and at least two.
+inline long RepeatsToHear(const std::vector<std::int16_t>& loop) { return RepeatsSpanning(loop, 8820); }
+
 // The first frame from `fromFrame` on at which `loop` starts and then repeats
 // exactly, end to end, `repeats` times in `recording`; -1 if it never does.
 long FindRepeatedLoop(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop,

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 std::vector<std::string> ThreadsNamed(const std::string& name) {
   std::vector<std::string> found;
@@ -12,4 +13,20 @@ std::vector<std::string> ThreadsNamed(const std::string& name) {
     if (std::getline(comm, threadName) && threadName == name) found.push_back(task.path().string());
   }
   return found;
+}
+
+ThreadUse UseOf(const std::string& taskFolder) {
+  ThreadUse use;
+  std::ifstream status(taskFolder + "/status");
+  for (std::string line; std::getline(status, line);) {
+    std::istringstream words(line);
+    std::string key, value;
+    words >> key >> value;
+    if (key == "Name:") use.name = value;
+    if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") use.switches += std::stod(value);
+  }
+  double runNs = 0;
+  std::ifstream(taskFolder + "/schedstat") >> runNs;
+  use.cpuSeconds = runNs / 1e9;
+  return use;
 }

@@ -6,3 +6,13 @@
 
 // The /proc/self/task/<tid> folder of each thread named `name`.
 std::vector<std::string> ThreadsNamed(const std::string& name);
+
+// What one thread has used so far, from its /proc/<pid>/task/<tid> folder:
+// its name, how often it left the CPU (voluntary and involuntary context
+// switches: its wake-ups), and its time on the CPU.
+struct ThreadUse {
+  std::string name;
+  double switches = 0;
+  double cpuSeconds = 0;
+};
+ThreadUse UseOf(const std::string& taskFolder);

@@ -48,7 +48,7 @@ class ProgramSession : public testing::Test {
   // `fromFrame` on.
   bool LoopsAtTheSink(std::int32_t hz, std::size_t fromFrame = 0) {
     const std::vector<std::int16_t> loop = ExactToneFrames(hz);
-    return FindRepeatedLoop(recorder->Samples(), loop, RepeatsToHear(loop.size() / 2), static_cast<long>(fromFrame)) >= 0;
+    return FindRepeatedLoop(recorder->Samples(), loop, RepeatsToHear(loop), static_cast<long>(fromFrame)) >= 0;
   }
   // The sink has been silent for the last tenth of a second.
   bool SilentForATenth() {

@@ -1,6 +1,5 @@
 #include "tests/support/tone_frames.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "engine/exact_wave.h"
@@ -28,8 +27,4 @@ std::vector<std::int16_t> ExactToneFrames(std::int32_t hz) {
   const auto image = std::make_unique<WaveRecord>();
   BuildExactWave(*image, hz, hz);
   return FramesOf(*image);
-}
-
-long RepeatsToHear(std::size_t frames) {
-  return std::max(2L, 8820L / static_cast<long>(std::max<std::size_t>(frames, 1)));
 }

@@ -16,6 +16,3 @@ std::vector<std::int16_t> ToneFrames(double hz);
 
 // The frames the program loops for a whole `hz` by default: the exact loop.
 std::vector<std::int16_t> ExactToneFrames(std::int32_t hz);
-// How many times a loop of `frames` must repeat at the sink to count as
-// heard: at least twice, and for at least a fifth of a second at 44100 Hz.
-long RepeatsToHear(std::size_t frames);
