@@ -168,7 +168,8 @@ struct Bench {
   // Clicks the running program's controls on the current server, with the
   // recorder's long and short blocks.
   void Clicks(const std::string& server, ScreenUser& user, const std::string& window) {
-    const auto [x, y] = user.RootPosition(std::stoul(window));
+    const auto origin = user.RootPosition(std::stoul(window));
+    const int x = origin.first, y = origin.second;  // clang 14 cannot capture a structured binding
     const auto layout = NamedValues(RunProgram({(tools / "../tests/support/panel_layout").string()}).out);
     auto at = [&](const char* control) {  // as panel/form.h names it; cHzUp2: the third up button
       const std::string xy = layout.count(control) != 0 ? layout.at(control) : "0,0";
