@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
   const auto slot = std::make_unique<LoopImage>();
 
   const double anchor = MedianMs(runs, [&] { BuildSineWave(*image, 10, 10); });
-  const double low = MedianMs(runs, [&] { BuildExactWave(*image, 22049, 22049); });  // 44100 frames
-  const double high = MedianMs(runs, [&] { BuildExactWave(*image, 32767, 32767); });  // 96000 frames
+  const double low = MedianMs(runs, [&] { BuildExactWave(*image, 44100, 22049, 22049); });  // 44100 frames
+  const double high = MedianMs(runs, [&] { BuildExactWave(*image, 96000, 32767, 32767); });  // 96000 frames
   const double copy = MedianMs(runs, [&] { ReadLoopImage(image.get(), *slot); });
-  const double typical = MedianMs(runs, [&] { BuildExactWave(*image, 440, 440); });  // 2205 frames
+  const double typical = MedianMs(runs, [&] { BuildExactWave(*image, 44100, 440, 440); });  // 2205 frames
 
   std::printf("one_period_10hz_build_ms=%.3f\n", anchor);
   std::printf("exact_440hz_build_ms=%.3f\n", typical);

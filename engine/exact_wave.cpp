@@ -8,22 +8,17 @@
 #include "engine/number_text.h"
 #include "engine/sine_wave.h"
 
-std::int32_t ExactLoopRate(std::int32_t firstHz, std::int32_t secondHz) {
+bool RateCarries(std::int32_t rate, std::int32_t firstHz, std::int32_t secondHz) {
   const std::int32_t lowest = std::min(firstHz, secondHz), highest = std::max(firstHz, secondHz);
-  if (lowest < 1) return 0;
-  // Strictly below half the rate: at half of it a sine is sampled at its zeros.
-  if (2 * static_cast<std::int64_t>(highest) < kFramesPerSecond) return kFramesPerSecond;
-  if (2 * static_cast<std::int64_t>(highest) < kHighFramesPerSecond) return kHighFramesPerSecond;
-  return 0;
+  return lowest >= 1 && 2 * static_cast<std::int64_t>(highest) < rate;
 }
 
 std::int32_t ExactLoopFrames(std::int32_t rate, std::int32_t firstHz, std::int32_t secondHz) {
   return rate / std::gcd(std::gcd(rate, firstHz), secondHz);
 }
 
-void BuildExactWave(WaveRecord& image, std::int32_t firstHz, std::int32_t secondHz) {
-  const std::int32_t rate = ExactLoopRate(firstHz, secondHz);
-  if (rate == 0) return WriteWaveHeader(image, 0, kChannels, kFramesPerSecond, kBitsPerSample);
+void BuildExactWave(WaveRecord& image, std::int32_t rate, std::int32_t firstHz, std::int32_t secondHz) {
+  if (!RateCarries(rate, firstHz, secondHz)) return WriteWaveHeader(image, 0, kChannels, rate, kBitsPerSample);
   const std::int32_t frames = ExactLoopFrames(rate, firstHz, secondHz);
   WriteWaveHeader(image, frames, kChannels, rate, kBitsPerSample);
 

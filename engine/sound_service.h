@@ -18,4 +18,17 @@ class SoundService {
   // has been heard, or after a short bound, with nothing left playing. A
   // service that cannot tell when a sound has been heard just stops it.
   virtual void Finish() noexcept { PlaySound(nullptr, SND_ASYNC); }
+
+  // The rate of the sink the sound plays to, in frames per second: the rate
+  // a sound must have for the server to pass it on unresampled. 0 until the
+  // service has first learnt it; afterwards the last rate it learnt. Any thread.
+  virtual std::int32_t SinkRate() const noexcept { return 0; }
+  // Event thread. Asks the service to learn the sink's rate soon, connecting
+  // in the background; returns at once.
+  virtual void LearnSinkRate() noexcept {}
+  // Event thread. Whenever SinkRate() changes, `replay` runs on the event
+  // thread, so that the caller can build its sound again at the new rate;
+  // meanwhile a new stream waits for that sound. nullptr: nobody follows
+  // the sink, and a sound plays at its own rate at once.
+  virtual void FollowSinkRate(void (*replay)()) noexcept { (void)replay; }
 };

@@ -1,5 +1,6 @@
 #include "engine/tone.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/exact_wave.h"
@@ -11,11 +12,46 @@ WaveRecord WaveImage{};
 namespace {
 SoundService* activeService = nullptr;
 LoopShape loopShape = LoopShape::Exact;
+
+// The tone last asked for and not stopped since, so that it can be built
+// again when the sink's rate changes.
+struct WantedTone {
+  bool sounding = false;
+  double firstHz = 0;
+  double secondHz = 0;
+} wanted;
+
+// Event thread, called by the sound service when the sink's rate changed.
+void BuildAgainAtSinkRate() {
+  if (!wanted.sounding || loopShape != LoopShape::Exact) return;
+  if (WaveImage.SampleRate.Get() == ToneRate()) return;
+  const WantedTone tone = wanted;
+  StopSound();
+  PlayTone(tone.firstHz, tone.secondHz);
+}
+
+// Only the exact loop follows the sink; the one-period image keeps its rate.
+void Follow() {
+  if (activeService != nullptr) activeService->FollowSinkRate(loopShape == LoopShape::Exact ? BuildAgainAtSinkRate : nullptr);
+}
 }  // namespace
 
-void UseLoopShape(LoopShape shape) { loopShape = shape; }
+void UseLoopShape(LoopShape shape) {
+  loopShape = shape;
+  Follow();
+}
 
-void UseSoundService(SoundService* service) { activeService = service; }
+void UseSoundService(SoundService* service) {
+  activeService = service;
+  wanted.sounding = false;
+  Follow();
+}
+
+std::int32_t ToneRate() {
+  const std::int32_t rate = activeService != nullptr ? activeService->SinkRate() : 0;
+  if (rate == 0) return kUsualSinkRate;
+  return std::clamp(rate, kLowestFramesPerSecond, kHighestFramesPerSecond);
+}
 
 std::int32_t PlayWave(const WaveRecord& image, std::uint32_t flags) {
   if (activeService == nullptr) return 0;
@@ -23,10 +59,12 @@ std::int32_t PlayWave(const WaveRecord& image, std::uint32_t flags) {
 }
 
 void StopSound() {
+  wanted.sounding = false;
   if (activeService != nullptr) activeService->PlaySound(nullptr, SND_ASYNC);
 }
 
 void FinishSound() {
+  wanted.sounding = false;
   if (activeService != nullptr) activeService->Finish();
 }
 
@@ -34,9 +72,14 @@ std::int32_t PlayTone(double firstHz, double secondHz) {
   // An empty frequency box reads as 0, which has no period to build.
   if (!(firstHz > 0) || !std::isfinite(firstHz)) return 0;
   if (secondHz == -1) secondHz = firstHz;
-  if (loopShape == LoopShape::OnePeriod)
+  wanted = {true, firstHz, secondHz};
+  if (loopShape == LoopShape::OnePeriod) {
     BuildSineWave(WaveImage, firstHz, secondHz);
-  else
-    BuildExactWave(WaveImage, RoundToInt32(firstHz), RoundToInt32(secondHz));
+  } else {
+    // Before the sink's rate is known the image is built at a guess, and
+    // built again once the service has learnt it.
+    if (activeService != nullptr && activeService->SinkRate() == 0) activeService->LearnSinkRate();
+    BuildExactWave(WaveImage, ToneRate(), RoundToInt32(firstHz), RoundToInt32(secondHz));
+  }
   return PlayWave(WaveImage, SND_ASYNC | SND_LOOP);
 }

@@ -18,10 +18,17 @@ void UseLoopShape(LoopShape shape);
 
 // Builds WaveImage for firstHz (secondHz -1 means the same frequency) and
 // starts it looping. The exact loop takes each frequency to the nearest whole
-// hertz. Gives the sound service's answer: non-zero when it took
+// hertz and is built at the sink's rate (ToneRate); when the sink's rate
+// changes, the tone is built again at the new one. Gives the sound service's answer: non-zero when it took
 // the image. A firstHz that is not a positive finite number builds nothing and
 // gives 0. Callers call StopSound immediately before.
 std::int32_t PlayTone(double firstHz, double secondHz = -1);
+
+// The rate the exact loop is built at: the sound service's sink rate, brought
+// into the rates an image may have; while it is not known, the rate most
+// sinks run at.
+std::int32_t ToneRate();
+inline constexpr std::int32_t kUsualSinkRate = 48000;
 
 // Silences whatever the engine started; harmless when nothing plays.
 void StopSound();

@@ -28,18 +28,21 @@ struct StereoFrame {
   LittleEndian<std::int16_t> RightSample;  // sine of the first frequency
 };
 
-// The program's sound: 16-bit stereo at 44100 frames/s. A tone of 22050 Hz or
-// more cannot be carried at that rate (it would sound as its alias), so those
-// play at the high rate, which carries every frequency below 48000 Hz.
+// The program's sound: 16-bit stereo. The exact loop is built at the rate the
+// sink runs at, so that nothing resamples it on the way to the sound card;
+// the one-period image of --one-period keeps 44100 frames/s.
 inline constexpr std::int32_t kFramesPerSecond = 44100;
-inline constexpr std::int32_t kHighFramesPerSecond = 96000;
+// The rates an image may have. A sink outside them gets the nearest, and the
+// server resamples.
+inline constexpr std::int32_t kLowestFramesPerSecond = 8000;
+inline constexpr std::int32_t kHighestFramesPerSecond = 192000;
 inline constexpr std::int32_t kChannels = 2;
 inline constexpr int kBitsPerSample = 16;
 inline constexpr int kBytesPerFrame = kChannels * kBitsPerSample / 8;
 
 // An image holds at most this many frames: the longest exact loop, one second
-// at the high rate.
-inline constexpr int kWaveCapacityFrames = kHighFramesPerSecond;
+// at the highest rate.
+inline constexpr int kWaveCapacityFrames = kHighestFramesPerSecond;
 inline constexpr int kWaveHeaderBytes = 44;
 
 // A RIFF/WAVE PCM header followed by room for kWaveCapacityFrames frames. Only

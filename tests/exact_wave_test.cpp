@@ -28,18 +28,20 @@ WaveRecord& FreshImage() {
 
 struct Loop {
   std::int32_t hz;
-  std::int32_t rate;    // 0: no rate of ours carries it
-  std::int32_t frames;
+  std::int32_t rate;
+  std::int32_t frames;  // 0: the rate does not carry it
   std::int32_t periods;
 };
 
 // Worked by hand: frames = rate / gcd(rate, hz), periods = hz / gcd(rate, hz).
 const Loop kLoops[] = {
-    {10, 44100, 4410, 1},       {440, 44100, 2205, 22},     {1000, 44100, 441, 10},
-    {8000, 44100, 441, 80},     {12345, 44100, 2940, 823},  {19999, 44100, 6300, 2857},
-    {22049, 44100, 44100, 22049}, {22050, 96000, 640, 147}, {30000, 96000, 16, 5},
-    {32767, 96000, 96000, 32767}, {47999, 96000, 96000, 47999}, {48000, 0, 0, 0},
-    {0, 0, 0, 0},
+    {10, 44100, 4410, 1},         {440, 44100, 2205, 22},       {1000, 44100, 441, 10},
+    {8000, 44100, 441, 80},       {12345, 44100, 2940, 823},    {19999, 44100, 6300, 2857},
+    {22049, 44100, 44100, 22049}, {22050, 44100, 0, 0},         {440, 48000, 1200, 11},
+    {15000, 48000, 16, 5},        {23999, 48000, 48000, 23999}, {24000, 48000, 0, 0},
+    {22050, 96000, 640, 147},     {30000, 96000, 16, 5},        {32767, 96000, 96000, 32767},
+    {47999, 96000, 96000, 47999}, {48000, 96000, 0, 0},         {32767, 192000, 192000, 32767},
+    {0, 44100, 0, 0},
 };
 
 class ExactLoops : public testing::TestWithParam<Loop> {};
@@ -47,13 +49,13 @@ class ExactLoops : public testing::TestWithParam<Loop> {};
 TEST_P(ExactLoops, HoldWholePeriodsOfTheIdealWavesAndCloseWithoutASeam) {
   const Loop& loop = GetParam();
   WaveRecord& image = FreshImage();
-  BuildExactWave(image, loop.hz, loop.hz);
+  BuildExactWave(image, loop.rate, loop.hz, loop.hz);
   EXPECT_EQ(image.DataSize.Get(), 4 * loop.frames);
   EXPECT_EQ(image.RiffSize.Get(), 4 * loop.frames + 36);
   EXPECT_EQ(image.Channels.Get(), 2);
   EXPECT_EQ(image.BitsPerSample.Get(), 16);
-  if (loop.rate == 0) return;  // the header alone, which no sound service plays
   EXPECT_EQ(image.SampleRate.Get(), loop.rate);
+  if (loop.frames == 0) return;  // the header alone, which no sound service plays
   EXPECT_EQ(image.ByteRate.Get(), 4 * loop.rate);
   EXPECT_EQ(static_cast<std::int64_t>(loop.frames) * loop.hz, static_cast<std::int64_t>(loop.periods) * loop.rate);
 
@@ -71,39 +73,42 @@ TEST_P(ExactLoops, HoldWholePeriodsOfTheIdealWavesAndCloseWithoutASeam) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frequencies, ExactLoops, testing::ValuesIn(kLoops),
-                         [](const testing::TestParamInfo<Loop>& info) { return std::to_string(info.param.hz) + "Hz"; });
+                         [](const testing::TestParamInfo<Loop>& info) {
+                           return std::to_string(info.param.hz) + "HzAt" + std::to_string(info.param.rate);
+                         });
 
 // Building all 32767 images would take minutes; the loop's length is what
-// decides its pitch, so its arithmetic is checked for every frequency.
+// decides its pitch, so its arithmetic is checked for every frequency at the
+// rates sinks run at.
 TEST(ExactLoopFrames, EveryWholeFrequencyOfTheRangeClosesOnTheShortestRunOfWholePeriods) {
-  for (std::int64_t hz = 1; hz <= 32767; ++hz) {
-    const std::int64_t rate = ExactLoopRate(static_cast<std::int32_t>(hz), static_cast<std::int32_t>(hz));
-    ASSERT_EQ(rate, hz < 22050 ? 44100 : 96000) << hz;
-    const std::int64_t frames =
-        ExactLoopFrames(static_cast<std::int32_t>(rate), static_cast<std::int32_t>(hz), static_cast<std::int32_t>(hz));
-    ASSERT_GE(frames, 2) << hz;
-    ASSERT_LE(frames, kWaveCapacityFrames) << hz;
-    ASSERT_EQ(frames * hz % rate, 0) << hz << " Hz: " << frames << " frames are no whole number of periods";
-    // No shorter run would do: dividing by any prime factor breaks it.
-    for (std::int64_t n = frames, p = 2; n > 1; ++p) {
-      if (n % p != 0) continue;
-      while (n % p == 0) n /= p;
-      ASSERT_NE(frames / p * hz % rate, 0) << hz << " Hz: " << frames / p << " frames would do";
+  for (const std::int64_t rate : {44100, 48000, 96000}) {
+    for (std::int64_t hz = 1; 2 * hz < rate && hz <= 32767; ++hz) {
+      const std::int64_t frames =
+          ExactLoopFrames(static_cast<std::int32_t>(rate), static_cast<std::int32_t>(hz), static_cast<std::int32_t>(hz));
+      ASSERT_GE(frames, 2) << hz;
+      ASSERT_LE(frames, kWaveCapacityFrames) << hz;
+      ASSERT_EQ(frames * hz % rate, 0) << hz << " Hz: " << frames << " frames are no whole number of periods";
+      // No shorter run would do: dividing by any prime factor breaks it.
+      for (std::int64_t n = frames, p = 2; n > 1; ++p) {
+        if (n % p != 0) continue;
+        while (n % p == 0) n /= p;
+        ASSERT_NE(frames / p * hz % rate, 0) << hz << " Hz: " << frames / p << " frames would do";
+      }
     }
   }
 }
 
 TEST(ExactLoopFrames, TwoFrequenciesShareOneLoopOfWholePeriodsOfBoth) {
   WaveRecord& image = FreshImage();
-  BuildExactWave(image, 1000, 500);  // 1000 Hz sine on the right, 500 Hz cosine on the left
+  BuildExactWave(image, 44100, 1000, 500);  // 1000 Hz sine on the right, 500 Hz cosine on the left
   ASSERT_EQ(image.DataSize.Get(), 4 * 441);
   for (std::int32_t i = 0; i < 441; ++i) {
     ASSERT_LE(std::fabs(image.Frames[i].RightSample.Get() - IdealRight(1000, 44100, i)), 0.5L + 1e-9L) << i;
     ASSERT_LE(std::fabs(image.Frames[i].LeftSample.Get() - IdealLeft(500, 44100, i)), 0.5L + 1e-9L) << i;
   }
   EXPECT_EQ(ExactLoopFrames(44100, 440, 441), 44100);
-  EXPECT_EQ(ExactLoopRate(1000, 30000), 96000);  // the higher one decides
-  EXPECT_EQ(ExactLoopRate(-5, 1000), 0);
+  EXPECT_FALSE(RateCarries(48000, 1000, 30000));  // the higher one decides
+  EXPECT_FALSE(RateCarries(48000, -5, 1000));
 }
 
 }  // namespace

@@ -22,19 +22,25 @@ class ToneTest : public testing::Test {
 TEST_F(ToneTest, PlayToneHandsTheServiceTheEnginesImageOfTheChosenLoopWithFlags13) {
   struct Row {
     LoopShape shape;
+    std::int32_t sinkRate;  // 0: not known yet
     double hz;
     std::size_t bytes;
     std::int32_t rate;
   };
   const Row rows[] = {
-      {LoopShape::Exact, 1000, 44 + 4 * 441, 44100},       // 10 periods
-      {LoopShape::Exact, 440.4, 44 + 4 * 2205, 44100},     // 440 Hz, 22 periods
-      {LoopShape::Exact, 30000, 44 + 4 * 16, 96000},       // 5 periods
-      {LoopShape::OnePeriod, 1000, 44 + 4 * 44, 44100},    // 44 frames, as 1002.27 Hz
-      {LoopShape::OnePeriod, 30000, 44 + 4 * 1, 44100},
+      {LoopShape::Exact, 44100, 1000, 44 + 4 * 441, 44100},     // 10 periods
+      {LoopShape::Exact, 44100, 440.4, 44 + 4 * 2205, 44100},   // 440 Hz, 22 periods
+      {LoopShape::Exact, 48000, 440, 44 + 4 * 1200, 48000},     // 11 periods
+      {LoopShape::Exact, 0, 1000, 44 + 4 * 48, 48000},          // the usual rate until the sink's is known
+      {LoopShape::Exact, 96000, 30000, 44 + 4 * 16, 96000},     // 5 periods
+      {LoopShape::Exact, 48000, 30000, 44, 48000},              // silence, not an alias
+      {LoopShape::Exact, 384000, 1000, 44 + 4 * 192, 192000},   // the highest rate an image has
+      {LoopShape::OnePeriod, 48000, 1000, 44 + 4 * 44, 44100},  // 44 frames, as 1002.27 Hz
+      {LoopShape::OnePeriod, 96000, 30000, 44 + 4 * 1, 44100},
   };
   for (const Row& row : rows) {
     service.calls.clear();
+    service.sinkRate = row.sinkRate;
     UseLoopShape(row.shape);
     EXPECT_EQ(PlayTone(row.hz), 1);
     ASSERT_EQ(service.calls.size(), 1u);
@@ -43,6 +49,37 @@ TEST_F(ToneTest, PlayToneHandsTheServiceTheEnginesImageOfTheChosenLoopWithFlags1
     EXPECT_EQ(service.calls[0].image.size(), row.bytes) << row.hz;
     EXPECT_EQ(WaveImage.SampleRate.Get(), row.rate) << row.hz;
   }
+}
+
+// The exact loop follows the sink: built at a guess while its rate is not
+// known, and again, stopped and played, when the service tells of a new rate.
+// The one-period image keeps its rate, and a stopped tone stays stopped.
+TEST_F(ToneTest, TheExactLoopIsBuiltAgainWhenTheSinksRateChanges) {
+  PlayTone(1000);
+  EXPECT_EQ(service.learnRequests, 1);
+  EXPECT_EQ(WaveImage.SampleRate.Get(), kUsualSinkRate);
+  ASSERT_NE(service.replay, nullptr);
+
+  service.sinkRate = 44100;
+  service.calls.clear();
+  service.replay();
+  ASSERT_EQ(service.calls.size(), 2u);
+  EXPECT_EQ(service.calls[0].sound, nullptr);
+  EXPECT_EQ(service.calls[1].image.size(), 44u + 4 * 441);
+  EXPECT_EQ(WaveImage.SampleRate.Get(), 44100);
+
+  service.calls.clear();
+  service.replay();  // the same rate again: nothing to build
+  EXPECT_TRUE(service.calls.empty());
+
+  StopSound();
+  service.sinkRate = 96000;
+  service.calls.clear();
+  service.replay();
+  EXPECT_TRUE(service.calls.empty());
+
+  UseLoopShape(LoopShape::OnePeriod);
+  EXPECT_EQ(service.replay, nullptr);
 }
 
 TEST_F(ToneTest, AFrequencyNoRateCarriesHandsOverAnImageWithoutFrames) {

@@ -15,7 +15,7 @@ bool ReadLoopImage(const void* wav, LoopImage& out) {
       std::memcmp(h + 12, "fmt ", 4) != 0 || U32(h + 16) != 16 || std::memcmp(h + 36, "data", 4) != 0)
     return false;
   const std::uint32_t rate = U32(h + 24);
-  if (U16(h + 20) != 1 || U16(h + 22) != kChannels || (rate != kFramesPerSecond && rate != kHighFramesPerSecond) ||
+  if (U16(h + 20) != 1 || U16(h + 22) != kChannels || rate < kLowestFramesPerSecond || rate > kHighestFramesPerSecond ||
       U16(h + 32) != kBytesPerFrame || U16(h + 34) != kBitsPerSample)
     return false;
   const std::uint32_t dataSize = U32(h + 40);

@@ -22,7 +22,7 @@ struct LoopImage {
 
 // Reads a RIFF/WAVE image from memory, its length taken from its own header,
 // into `out`. Accepts only the engine's own format (PCM, kChannels of
-// kBitsPerSample at kFramesPerSecond or kHighFramesPerSecond) with 2 to
+// kBitsPerSample at kLowestFramesPerSecond to kHighestFramesPerSecond) with 2 to
 // kWaveCapacityFrames frames. One frame is a constant
 // level, not a tone, so it is refused like an empty image.
 bool ReadLoopImage(const void* wav, LoopImage& out);

@@ -45,7 +45,7 @@ class LoopRenderer {
   static std::int16_t SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel);
 
   int fadeFrames_ = 0;
-  float fadeIn_[FadeFramesAt(kHighFramesPerSecond)];  // raised cosine, 0 to 1
+  float fadeIn_[FadeFramesAt(kHighestFramesPerSecond)];  // raised cosine, 0 to 1
   const LoopImage* from_;
   bool fadedReleased_ = false;  // from_ then points at silence, and rendering it is a fault
   const LoopImage* to_;

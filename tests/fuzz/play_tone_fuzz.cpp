@@ -18,7 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Input: firstHz (8 bytes), secondHz (8 bytes), options (second given,
-  // service there, one-period loop), the byte WaveImage starts filled with,
+  // service there, one-period loop, two bits of the sink's rate), the byte WaveImage starts filled with,
   // the service's answer (4 bytes).
   unsigned char input[22] = {};
   if (size != 0) std::memcpy(input, data, size < sizeof input ? size : sizeof input);
@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static RecordingSoundService service;
   service = RecordingSoundService();
   service.answer = answer;
+  // The sink's rate: not yet known, or one of the common ones.
+  constexpr std::int32_t kSinkRates[] = {0, 44100, 48000, 96000};
+  service.sinkRate = kSinkRates[(input[16] >> 3) & 3];
   UseSoundService(serviceThere ? &service : nullptr);
 
   static WaveRecord before;
@@ -60,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BuildSineWave(expected, firstHz, builtSecond);
     CheckBuiltImage(WaveImage, before, firstHz, builtSecond);
   } else {
-    BuildExactWave(expected, RoundToInt32(firstHz), RoundToInt32(builtSecond));
+    const std::int32_t rate = serviceThere && service.sinkRate != 0 ? service.sinkRate : kUsualSinkRate;
+    FUZZ_CHECK(ToneRate() == rate, "built at %d frames/s for a sink at %d", ToneRate(), service.sinkRate);
+    BuildExactWave(expected, rate, RoundToInt32(firstHz), RoundToInt32(builtSecond));
     CheckExactImage(WaveImage, before, RoundToInt32(firstHz), RoundToInt32(builtSecond));
   }
   FUZZ_CHECK(std::memcmp(&WaveImage, &expected, sizeof WaveImage) == 0,

@@ -16,12 +16,12 @@ inline int CheckedFrameCount(const WaveRecord& image) {
   FUZZ_CHECK(std::memcmp(image.WaveTag, "WAVE", 4) == 0, "WAVE tag");
   FUZZ_CHECK(std::memcmp(image.FmtTag, "fmt ", 4) == 0, "fmt tag");
   FUZZ_CHECK(std::memcmp(image.DataTag, "data", 4) == 0, "data tag");
-  // Always 16-bit PCM stereo, at 44100 or 96000 frames per second.
+  // Always 16-bit PCM stereo, at a rate an image may have.
   FUZZ_CHECK(image.FmtSize.Get() == 16, "FmtSize %d", image.FmtSize.Get());
   FUZZ_CHECK(image.FormatTag.Get() == 1, "FormatTag %d", image.FormatTag.Get());
   FUZZ_CHECK(image.Channels.Get() == 2, "Channels %d", image.Channels.Get());
   const std::int32_t rate = image.SampleRate.Get();
-  FUZZ_CHECK(rate == 44100 || rate == 96000, "SampleRate %d", rate);
+  FUZZ_CHECK(rate >= kLowestFramesPerSecond && rate <= kHighestFramesPerSecond, "SampleRate %d", rate);
   FUZZ_CHECK(image.ByteRate.Get() == 4 * rate, "ByteRate %d", image.ByteRate.Get());
   FUZZ_CHECK(image.BlockAlign.Get() == 4, "BlockAlign %d", image.BlockAlign.Get());
   FUZZ_CHECK(image.BitsPerSample.Get() == 16, "BitsPerSample %d", image.BitsPerSample.Get());
@@ -84,12 +84,11 @@ inline void CheckExactImage(const WaveRecord& image, const WaveRecord& before, s
   const std::int64_t highest = firstHz > secondHz ? firstHz : secondHz;
   const std::int64_t lowest = firstHz < secondHz ? firstHz : secondHz;
   if (frames == 0) {
-    FUZZ_CHECK(lowest < 1 || 2 * highest >= 96000, "no frames for %d and %d Hz", firstHz, secondHz);
+    FUZZ_CHECK(lowest < 1 || 2 * highest >= rate, "no frames for %d and %d Hz at %lld frames/s", firstHz, secondHz,
+               static_cast<long long>(rate));
     return;
   }
   FUZZ_CHECK(lowest >= 1 && 2 * highest < rate, "%d and %d Hz at %lld frames/s", firstHz, secondHz,
-             static_cast<long long>(rate));
-  FUZZ_CHECK(rate == 44100 || 2 * highest >= 44100, "%d Hz at %lld frames/s", static_cast<int>(highest),
              static_cast<long long>(rate));
   // Whole periods of both: the frame after the last would be the first.
   const std::int64_t loop = frames;

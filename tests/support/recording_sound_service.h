@@ -26,6 +26,13 @@ class RecordingSoundService : public SoundService {
     return answer;
   }
 
+  std::int32_t SinkRate() const noexcept override { return sinkRate; }
+  void LearnSinkRate() noexcept override { ++learnRequests; }
+  void FollowSinkRate(void (*replayAtNewRate)()) noexcept override { replay = replayAtNewRate; }
+
   std::vector<Call> calls;
   std::int32_t answer = 1;
+  std::int32_t sinkRate = 0;        // what SinkRate() gives
+  int learnRequests = 0;            // LearnSinkRate() calls
+  void (*replay)() = nullptr;       // what FollowSinkRate() was given
 };

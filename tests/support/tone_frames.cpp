@@ -23,8 +23,8 @@ WaveRecord ToneImage(double hz) {
 
 std::vector<std::int16_t> ToneFrames(double hz) { return FramesOf(ToneImage(hz)); }
 
-std::vector<std::int16_t> ExactToneFrames(std::int32_t hz) {
+std::vector<std::int16_t> ExactToneFrames(std::int32_t hz, std::int32_t rate) {
   const auto image = std::make_unique<WaveRecord>();
-  BuildExactWave(*image, hz, hz);
+  BuildExactWave(*image, rate, hz, hz);
   return FramesOf(*image);
 }

@@ -14,5 +14,6 @@ WaveRecord ToneImage(double hz);
 // The frames of ToneImage(hz), as FramesOf gives them.
 std::vector<std::int16_t> ToneFrames(double hz);
 
-// The frames the program loops for a whole `hz` by default: the exact loop.
-std::vector<std::int16_t> ExactToneFrames(std::int32_t hz);
+// The frames the program loops for a whole `hz` by default: the exact loop at
+// the sink's rate (the tests' sinks run at 44100 Hz unless asked otherwise).
+std::vector<std::int16_t> ExactToneFrames(std::int32_t hz, std::int32_t rate = kFramesPerSecond);
