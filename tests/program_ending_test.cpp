@@ -115,7 +115,9 @@ TEST_F(ProgramEnding, ARequestDuringStartUpStoresTheAskedPositionOrNothing) {
     return std::regex_search(file, m, std::regex("\n" + key + "=([^\n]*)\n")) ? m.str(1) : "none";
   };
   int unloaded = 0, ended = 0;
-  for (int ms = 40; ms < 120; ++ms) {
+  // Every millisecond from 40 to 120, and on in steps of 10 until one
+  // reaches the unload, should this build start slower (a sanitized one).
+  for (int ms = 40; ms < 120 || (unloaded == 0 && ms < 2000); ms += ms < 120 ? 1 : 10) {
     SCOPED_TRACE(std::to_string(ms) + " ms after launch");
     std::ofstream(SettingsPath()) << asked;
     const auto launched = std::chrono::steady_clock::now();

@@ -244,12 +244,15 @@ class StartFailure : public CountedStart, public testing::WithParamInterface<Fau
 
 TEST_P(StartFailure, ReleasesWhatItMadeAndTheNextToneStartsTheThread) {
   const int fdsBefore = OpenFds();
+  // Taken before any fault: with no descriptor left, UndefinedBehaviorSanitizer
+  // cannot check the fixture's type at a member access and reports it as bad.
+  const WaveRecord* const sound = &image;
   {
     PulseSoundService service(CountingPulse);
     for (int attempt = 1; attempt <= 2; ++attempt) {
       {
         Injected fault(GetParam());
-        EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 0) << "attempt " << attempt;
+        EXPECT_EQ(service.PlaySound(sound, kLoopFlags), 0) << "attempt " << attempt;
         EXPECT_TRUE(fault.FailedHere()) << "attempt " << attempt;
       }
       ExpectNothingLeft(fdsBefore);
