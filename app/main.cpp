@@ -1,5 +1,6 @@
 // The process entry: the sound service, the application and the window.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +53,19 @@ int main(int argc, char** argv) {
   // Lives as long as the process; the unload fades its tone out.
   static PulseSoundService sound;
   UseSoundService(&sound);
+  // A tone asked for here sounds as soon as the window is up: the service
+  // connects while the window is built, so the tone is built at the sink's
+  // rate from the start.
+  if (!commandLine.empty()) sound.LearnSinkRate();
 
   DisplayGuard display;
   QApplication app(argc, argv);
   display.Release();
   QGuiApplication::setDesktopFileName("com.quarvel.Tonmesh");
+  // The sink's rate changed (the first connection, a stream moved, a sink
+  // reconfigured): the tone is built again at the new rate.
+  QSocketNotifier sinkRateNotice(sound.SinkRateNoticeFd(), QSocketNotifier::Read);
+  QObject::connect(&sinkRateNotice, &QSocketNotifier::activated, [] { sound.TakeSinkRateNotice(); });
   EngineTones tones;
   StartUpState startUp;
   Form1 window(tones, [&startUp](Form1& f, int status) { Form_Unload(f, startUp, status); });

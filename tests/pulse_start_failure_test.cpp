@@ -249,13 +249,14 @@ TEST_P(StartFailure, ReleasesWhatItMadeAndTheNextToneStartsTheThread) {
   const WaveRecord* const sound = &image;
   {
     PulseSoundService service(CountingPulse);
+    const int fdsOfService = OpenFds();  // its notice of the sink's rate lives as long as it
     for (int attempt = 1; attempt <= 2; ++attempt) {
       {
         Injected fault(GetParam());
         EXPECT_EQ(service.PlaySound(sound, kLoopFlags), 0) << "attempt " << attempt;
         EXPECT_TRUE(fault.FailedHere()) << "attempt " << attempt;
       }
-      ExpectNothingLeft(fdsBefore);
+      ExpectNothingLeft(fdsOfService);
     }
     service.PlaySound(&image, kLoopFlags);  // 0 here: no server to connect to
     EXPECT_TRUE(AudioThreadAppears());

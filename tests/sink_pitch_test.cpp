@@ -1,9 +1,13 @@
-// The tone at a real sink sounds at exactly the frequency asked: the engine's
-// loops through the sound service to a PulseAudio null sink, recorded for
-// seconds and checked sample for sample and by the phase of the recording.
+// The tone at a real sink sounds at exactly the frequency asked, unresampled:
+// the engine's loops, built at the sink's rate, through the sound service to
+// null sinks at the rates desktops run, recorded and checked sample for
+// sample, by the phase of the recording and by its spectrum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,20 +29,25 @@ namespace {
 using namespace std::chrono_literals;
 
 // A private server whose sink runs at `rate`, its recording, and the engine
-// playing through the real sound service.
+// playing through the real sound service, which has learnt the sink's rate
+// (the program's event loop would build the tone again at it; here the tone
+// is first built once the rate is known).
 template <typename Base>
 class SinkSession : public Base {
  protected:
   void SetUp() override {
     if (const std::string missing = MissingPrograms({"pulseaudio", "pactl"}); !missing.empty()) GTEST_SKIP() << missing;
   }
-  void Begin(int rate) {
+  void Begin(int rate, ServerKind kind = ServerKind::PulseAudio) {
     rate_ = rate;
-    server_ = std::make_unique<PulseServer>(ServerKind::PulseAudio, rate);
+    server_ = std::make_unique<PulseServer>(kind, rate);
     ASSERT_TRUE(server_->Start());
     recorder_ = std::make_unique<SinkRecorder>(10, false, rate);
     ASSERT_TRUE(recorder_->WaitForFrames(1, 5s));
     UseSoundService(&sound_);
+    sound_.LearnSinkRate();
+    ASSERT_TRUE(WaitUntil([&] { return sound_.SinkRate() != 0; }, 5s)) << "the sink's rate never became known";
+    ASSERT_EQ(sound_.SinkRate(), rate);
   }
   void TearDown() override {
     UseSoundService(nullptr);
@@ -80,7 +89,7 @@ TEST_P(ExactAtTheSink, SoundsTheExactLoopAtTheFrequencyAsked) {
   const Exact& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Begin(c.sinkRate));
   Play(c.hz);
-  const std::vector<std::int16_t> loop = ExactToneFrames(c.hz);
+  const std::vector<std::int16_t> loop = ExactToneFrames(c.hz, c.sinkRate);
   const long n = static_cast<long>(loop.size() / 2);
   // Three seconds, and two whole loops after the one the fade-in spoils
   // (the longest loop is a second).
@@ -106,21 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Frequencies, ExactAtTheSink,
                            return std::to_string(info.param.hz) + "HzAt" + std::to_string(info.param.sinkRate);
                          });
 
-// 30000 Hz sampled at 44100 frames/s would sound as 14100 Hz. A stream at
-// the high rate carries it, and a 44100 Hz sink's resampler filters it out.
-TEST_F(SinkPitch, AToneTooHighForTheSinkIsSilenceNotItsAlias) {
-  ASSERT_NO_FATAL_FAILURE(Begin(44100));
-  Play(30000);
-  ASSERT_TRUE(WaitUntil([] { return CommandOutput({"pactl", "list", "sink-inputs"}).find(" 96000Hz") != std::string::npos; }, 5s))
-      << "no stream at 96000 Hz: " << CommandOutput({"pactl", "list", "sink-inputs"});
-  const std::vector<std::int16_t> rec = Record(2s);
-  const long end = static_cast<long>(rec.size() / 2), from = end - rate_;
-  for (int channel : {0, 1}) EXPECT_LT(LevelDbfs(rec, rate_, 14100, from, end, channel), -60) << "channel " << channel;
-}
-
-// Crossing 22050 Hz changes the stream's rate; either way the tone fades out
-// and in and never jumps. A cut would step the amplitude by about 32000.
-TEST_F(SinkPitch, CrossingToTheHighRateAndBackFadesBothWays) {
+// On a 96000 Hz sink one rate carries the whole range: crossing 22050 Hz is
+// a change like any other, faded both ways, and never jumps. A cut would
+// step the amplitude by about 32000.
+TEST_F(SinkPitch, CrossingTo30000HzAndBackFadesBothWays) {
   ASSERT_NO_FATAL_FAILURE(Begin(96000));
   Play(20000);
   std::this_thread::sleep_for(600ms);
@@ -135,7 +133,7 @@ TEST_F(SinkPitch, CrossingToTheHighRateAndBackFadesBothWays) {
 
   const EnvelopeStep step = LargestEnvelopeStep(rec);
   EXPECT_LT(step.size, 2000) << "at frame " << step.frame;
-  const std::vector<std::int16_t> high = ExactToneFrames(30000);
+  const std::vector<std::int16_t> high = ExactToneFrames(30000, 96000);
   EXPECT_GE(FindRepeatedLoop(rec, high, 100, static_cast<long>(highFrom)), 0) << "30000 Hz never sounded exact";
   EXPECT_NEAR(SoundingHz(rec, rate_, 20000, static_cast<long>(lowFrom) + rate_ / 5, static_cast<long>(lowFrom) + rate_ / 2),
               20000, 0.01);
@@ -156,6 +154,118 @@ TEST_F(SinkPitch, TheOnePeriodLoopIsPlayedAsBefore) {
   ASSERT_GE(start, 0);
   EXPECT_TRUE(LoopsToEnd(rec, loop, start));
   EXPECT_NEAR(SoundingHz(rec, rate_, 1000, start, static_cast<long>(rec.size() / 2)), 44100.0 / 44, 0.01);
+}
+
+// A sink as desktops run them: the server, and the rate of its sink (and of
+// a PipeWire graph fixed at it).
+struct Sink {
+  ServerKind kind;
+  int rate;
+};
+
+using EverySink = SinkSession<testing::TestWithParam<Sink>>;
+
+// Every tone below half the sink's rate reaches it unresampled: at full
+// level, with nothing else above -100 dBc, and (PulseAudio's s16 sinks) as
+// the exact loop at the sink's rate, sample for sample. A tone at or above
+// half the rate is silence, never its alias.
+TEST_P(EverySink, PlaysEveryToneItCanCarryExactlyAndTheRestNotAtAll) {
+  const Sink& sink = GetParam();
+  if (sink.kind != ServerKind::PulseAudio)
+    if (const std::string missing = MissingPrograms({"pipewire", "pipewire-pulse", "wireplumber"}); !missing.empty())
+      GTEST_SKIP() << missing;
+  ASSERT_NO_FATAL_FAILURE(Begin(sink.rate, sink.kind));
+  const double fullDbfs = 20 * std::log10(32000.0 / 32768);
+  constexpr long kWindow = 32768;  // StrongestOtherDbc's
+  for (const int hz : {440, 1000, 10000, 15000, 20000, 22049, 23999, 30000}) {
+    SCOPED_TRACE(std::to_string(hz) + " Hz");
+    Play(hz);
+    const std::size_t from = recorder_->Frames();
+    if (2 * hz >= rate_) {
+      const std::vector<std::int16_t> rec = Record(500ms);
+      const auto loudest = std::max_element(rec.begin() + static_cast<long>(2 * (from + rate_ / 10)), rec.end(),
+                                            [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
+      EXPECT_LT(std::abs(*loudest), 33) << "above -60 dBFS where the sink cannot carry the tone";
+      continue;
+    }
+    const std::vector<std::int16_t> loop = ExactToneFrames(hz, rate_);
+    const long n = static_cast<long>(loop.size() / 2);
+    // The fade-in, then three windows, a second, or three whole loops (two,
+    // wherever the first begins), whichever is longer.
+    const long need = rate_ / 10 + std::max({3 * kWindow, static_cast<long>(rate_), 3 * n});
+    ASSERT_TRUE(recorder_->WaitForFrames(from + static_cast<std::size_t>(need), 20s));
+    const std::vector<std::int16_t> rec = recorder_->Samples();
+    const long steady = static_cast<long>(from) + rate_ / 10;
+    // Over a second every whole frequency fills whole bins, so the window
+    // keeps a tone near half the rate apart from its image above it.
+    for (int channel : {0, 1})
+      EXPECT_NEAR(LevelDbfs(rec, rate_, hz, steady, steady + rate_, channel), fullDbfs, 0.05) << "channel " << channel;
+    // PipeWire's graph may lose a cycle now and then on a machine that holds
+    // up its thread (a virtual one); the best of three windows is the tone's.
+    double other = 0;
+    for (long w = 0; w < 3; ++w) other = std::min(other, StrongestOtherDbc(rec, rate_, hz, steady + w * kWindow, 0));
+    EXPECT_LT(other, -100) << "another component this near the tone: resampled, or not the exact loop";
+    if (sink.kind == ServerKind::PulseAudio) {
+      const long start = FindRepeatedLoop(rec, loop, 2, steady - rate_ / 20);
+      ASSERT_GE(start, 0) << "the exact loop at " << rate_ << " frames/s never sounded whole";
+      EXPECT_TRUE(LoopsToEnd(rec, loop, start)) << "the loop broke after frame " << LoopDepartsAfter(rec, loop, start);
+    }
+  }
+  StopSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, EverySink,
+                         testing::Values(Sink{ServerKind::PulseAudio, 44100}, Sink{ServerKind::PulseAudio, 48000},
+                                         Sink{ServerKind::PulseAudio, 96000}, Sink{ServerKind::PipeWire, 48000}),
+                         [](const testing::TestParamInfo<Sink>& info) {
+                           return std::string(NameOf(info.param.kind)) + "At" + std::to_string(info.param.rate);
+                         });
+
+// The stream moved to a sink at another rate and back: each time the tone is
+// built again at the new sink's rate, fades over, and sounds exactly there.
+TEST_F(SinkPitch, AStreamMovedToASinkAtAnotherRateFollowsIt) {
+  ASSERT_NO_FATAL_FAILURE(Begin(44100));
+  ASSERT_FALSE(CommandOutput({"pactl", "load-module", "module-null-sink", "sink_name=other", "rate=48000",
+                              "format=s16le", "channels=2"}).empty());
+  Play(1000);
+  ASSERT_TRUE(WaitUntil([&] { return !CommandOutput({"pactl", "list", "short", "sink-inputs"}).empty(); }, 5s));
+  const std::string input = CommandOutput({"pactl", "list", "short", "sink-inputs"});
+  const std::string index = input.substr(0, input.find_first_of(" \t"));
+  // What the event loop does when the sink's rate changes: takes the notice,
+  // which builds the tone again.
+  const auto followFor = [&](std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+      sound_.TakeSinkRateNotice();
+      std::this_thread::sleep_for(2ms);
+    }
+  };
+  followFor(300ms);
+  CommandOutput({"pactl", "move-sink-input", index, "other"});
+  ASSERT_TRUE(WaitUntil([&] { return sound_.SinkRate() == 48000; }, 5s)) << "the move to 48000 Hz went unnoticed";
+  followFor(500ms);
+  EXPECT_EQ(WaveImage.SampleRate.Get(), 48000);
+  const std::string moved = CommandOutput({"pactl", "list", "short", "sink-inputs"});
+  EXPECT_NE(moved.find("48000Hz"), std::string::npos) << moved;
+
+  const std::string back = moved.substr(0, moved.find_first_of(" \t"));
+  CommandOutput({"pactl", "move-sink-input", back, "tone"});
+  ASSERT_TRUE(WaitUntil([&] { return sound_.SinkRate() == 44100; }, 5s)) << "the move back went unnoticed";
+  const std::size_t returned = recorder_->Frames();
+  followFor(700ms);
+  const std::vector<std::int16_t> rec = recorder_->Samples();
+  // The server moves the stream with a cut; from the first frame back on,
+  // the change to the stream at the sink's rate fades.
+  long arrived = static_cast<long>(returned) - rate_ / 5;
+  while (2 * arrived + 1 < static_cast<long>(rec.size()) && rec[2 * arrived] == 0 && rec[2 * arrived + 1] == 0) ++arrived;
+  const std::vector<std::int16_t> after(rec.begin() + 2 * (arrived + 1), rec.end());
+  const EnvelopeStep step = LargestEnvelopeStep(after);
+  EXPECT_LT(step.size, 2000) << "at frame " << arrived + 1 + step.frame;
+  const std::vector<std::int16_t> loop = ExactToneFrames(1000, 44100);
+  const long start = FindRepeatedLoop(rec, loop, 20, arrived);
+  ASSERT_GE(start, 0) << "no exact 1000 Hz at 44100 frames/s after the move back";
+  EXPECT_TRUE(LoopsToEnd(rec, loop, start));
+  StopSound();
 }
 
 }  // namespace

@@ -11,7 +11,10 @@ namespace {
 
 class ToneTest : public testing::Test {
  protected:
-  void SetUp() override { UseSoundService(&service); }
+  void SetUp() override {
+    service.sinkRate = 44100;  // as most of these cases assume
+    UseSoundService(&service);
+  }
   void TearDown() override {
     UseSoundService(nullptr);
     UseLoopShape(LoopShape::Exact);
@@ -55,6 +58,7 @@ TEST_F(ToneTest, PlayToneHandsTheServiceTheEnginesImageOfTheChosenLoopWithFlags1
 // known, and again, stopped and played, when the service tells of a new rate.
 // The one-period image keeps its rate, and a stopped tone stays stopped.
 TEST_F(ToneTest, TheExactLoopIsBuiltAgainWhenTheSinksRateChanges) {
+  service.sinkRate = 0;
   PlayTone(1000);
   EXPECT_EQ(service.learnRequests, 1);
   EXPECT_EQ(WaveImage.SampleRate.Get(), kUsualSinkRate);

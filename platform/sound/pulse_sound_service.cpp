@@ -121,7 +121,8 @@ pa_proplist* StreamProperties(const PulseLibrary& pulse) {
 
 PulseSoundService::PulseSoundService() : PulseSoundService(Pulse) {}
 
-PulseSoundService::PulseSoundService(const PulseLibrary* (*openLibrary)()) : openLibrary_(openLibrary) {}
+PulseSoundService::PulseSoundService(const PulseLibrary* (*openLibrary)())
+    : noticeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), openLibrary_(openLibrary) {}
 
 PulseSoundService::~PulseSoundService() {
   if (threadStarted_) {
@@ -134,6 +135,26 @@ PulseSoundService::~PulseSoundService() {
     pulse_->threaded_mainloop_stop(mainloop_);
   }
   Release();
+  if (noticeFd_ >= 0) close(noticeFd_);
+}
+
+void PulseSoundService::LearnSinkRate() noexcept {
+  if (!threadStarted_) StartThread();
+  if (!threadStarted_ || link_.load() != Link::Idle) return;
+  pulse_->threaded_mainloop_lock(mainloop_);
+  ConnectLocked();
+  pulse_->threaded_mainloop_unlock(mainloop_);
+}
+
+void PulseSoundService::FollowSinkRate(void (*replay)()) noexcept {
+  replay_ = replay;
+  following_ = replay != nullptr;
+}
+
+void PulseSoundService::TakeSinkRateNotice() noexcept {
+  std::uint64_t count;
+  if (read(noticeFd_, &count, sizeof count) != sizeof count) return;  // nothing had changed
+  if (replay_ != nullptr) replay_();
 }
 
 std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags) noexcept {
@@ -263,6 +284,7 @@ void PulseSoundService::CloseStream() {
   pulse_->stream_set_state_callback(stream_, nullptr, nullptr);
   pulse_->stream_set_write_callback(stream_, nullptr, nullptr);
   pulse_->stream_set_underflow_callback(stream_, nullptr, nullptr);
+  pulse_->stream_set_moved_callback(stream_, nullptr, nullptr);
   pulse_->stream_disconnect(stream_);
   pulse_->stream_unref(stream_);
   stream_ = nullptr;
@@ -274,8 +296,11 @@ void PulseSoundService::CloseStream() {
 
 void PulseSoundService::DropConnection() {
   CloseStream();
+  sinkKnown_ = false;
+  sinkIndex_ = PA_INVALID_INDEX;
   if (context_ != nullptr) {
     pulse_->context_set_state_callback(context_, nullptr, nullptr);
+    pulse_->context_set_subscribe_callback(context_, nullptr, nullptr);
     pulse_->context_disconnect(context_);
     pulse_->context_unref(context_);
     context_ = nullptr;
@@ -291,16 +316,31 @@ void PulseSoundService::ArmHousekeeping(pa_usec_t after) {
   api_->time_restart(housekeeping_, &at);
 }
 
+// A stream is made once the rate of the sink it would go to is known and,
+// while the caller follows the sink, once the newest sound has that rate: a
+// stream at another rate would be replaced as soon as the sound built again
+// at the sink's rate arrived.
+void PulseSoundService::CreateStreamWhenSoundFits() {
+  if (link_.load() != Link::Ready || stream_ != nullptr || !sinkKnown_) return;
+  HoldNewestForNextStream();
+  const LoopImage& sound = mailbox_.Current();
+  const std::int32_t sinkRate = sinkRate_.load(std::memory_order_relaxed);
+  if (following_.load() && !sound.IsSilence() && sinkRate != 0 && sound.rate != sinkRate) return;
+  CreateStream();
+}
+
 void PulseSoundService::CreateStream() {
   HoldNewestForNextStream();
   const LoopImage& sound = mailbox_.Current();
-  streamRate_ = sound.IsSilence() ? kFramesPerSecond : sound.rate;
+  const std::int32_t sinkRate = sinkRate_.load(std::memory_order_relaxed);
+  streamRate_ = !sound.IsSilence() ? sound.rate : sinkRate != 0 ? sinkRate : kFramesPerSecond;
   const pa_sample_spec spec = SpecAt(streamRate_);
   stream_ = pulse_->stream_new_with_proplist(context_, "Tone", &spec, nullptr, streamProperties_);
   if (stream_ == nullptr) return DropConnection();
   pulse_->stream_set_state_callback(stream_, OnStreamState, this);
   pulse_->stream_set_write_callback(stream_, OnWriteRequest, this);
   pulse_->stream_set_underflow_callback(stream_, OnUnderflow, this);
+  pulse_->stream_set_moved_callback(stream_, OnStreamMoved, this);
 
   // No PA_STREAM_AUTO_TIMING_UPDATE: a change asks for fresh timing itself,
   // and a quiet stream should not wake us for figures nobody reads.
@@ -348,6 +388,7 @@ void PulseSoundService::TakeNewTarget() {
   if (stream_ == nullptr || pulse_->stream_get_state(stream_) != PA_STREAM_READY) {
     HoldNewestForNextStream();
     if (!mailbox_.Current().IsSilence() && link_.load() == Link::Idle) ConnectLocked();
+    CreateStreamWhenSoundFits();  // the sound built again at the sink's rate, say
     return;
   }
   // Overwrite with fresh timing, so the new sound starts just ahead of what plays.
@@ -491,10 +532,18 @@ void PulseSoundService::OnContextState(pa_context* c, void* self) {
     case PA_CONTEXT_READY: {
       s.api_->time_restart(s.connectTimeout_, nullptr);
       s.link_ = Link::Ready;
-      // The stream's shape depends on the server, so it waits for its name.
+      // A change of the sink we play to may be a change of its rate.
+      s.pulse_->context_set_subscribe_callback(c, OnSinkEvent, self);
+      if (pa_operation* op = s.pulse_->context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
+        s.pulse_->operation_unref(op);
+      // The stream's shape depends on the server, so it waits for its name,
+      // and its rate on the sink's, which the server's default sink tells.
       s.onPipeWire_ = true;
       pa_operation* op = s.pulse_->context_get_server_info(c, OnServerInfo, self);
-      if (op == nullptr) return s.CreateStream();
+      if (op == nullptr) {
+        s.sinkKnown_ = true;
+        return s.CreateStreamWhenSoundFits();
+      }
       s.pulse_->operation_unref(op);
       break;
     }
@@ -512,10 +561,54 @@ void PulseSoundService::OnContextState(pa_context* c, void* self) {
 // server takes back what the change landed behind; PulseAudio's shape on
 // PipeWire would leave a graph cycle longer than its lead, and nothing is
 // taken back there.
-void PulseSoundService::OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
+void PulseSoundService::OnServerInfo(pa_context* c, const pa_server_info* info, void* self) {
   PulseSoundService& s = *Self(self);
   s.onPipeWire_ = info == nullptr || info->server_name == nullptr || std::strstr(info->server_name, "PipeWire") != nullptr;
-  if (s.link_.load() == Link::Ready && s.stream_ == nullptr) s.CreateStream();
+  if (info != nullptr && info->default_sink_name != nullptr) {
+    if (pa_operation* op = s.pulse_->context_get_sink_info_by_name(c, info->default_sink_name, OnSinkInfo, self)) {
+      s.pulse_->operation_unref(op);
+      return;
+    }
+  }
+  // No sink to ask: the stream goes where the server sends it, at the last rate known.
+  s.sinkKnown_ = true;
+  s.CreateStreamWhenSoundFits();
+}
+
+// Asks for the rate of the sink with this index; OnSinkInfo follows.
+void PulseSoundService::LearnRateOfSink(std::uint32_t index) {
+  if (index == PA_INVALID_INDEX) return;
+  if (pa_operation* op = pulse_->context_get_sink_info_by_index(context_, index, OnSinkInfo, this))
+    pulse_->operation_unref(op);
+}
+
+// The sink the stream plays to, or would go to: a rate other than the one
+// known tells the event thread, whose caller builds its sound again at it.
+void PulseSoundService::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self) {
+  PulseSoundService& s = *Self(self);
+  if (eol != 0 || info == nullptr || s.context_ == nullptr) return;
+  s.sinkIndex_ = info->index;
+  const auto rate = static_cast<std::int32_t>(info->sample_spec.rate);
+  if (rate != s.sinkRate_.load(std::memory_order_relaxed)) {
+    s.sinkRate_.store(rate, std::memory_order_relaxed);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(s.noticeFd_, &one, sizeof one);
+  }
+  s.sinkKnown_ = true;
+  s.CreateStreamWhenSoundFits();
+}
+
+void PulseSoundService::OnSinkEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
+  PulseSoundService& s = *Self(self);
+  const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+  if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE &&
+      index == s.sinkIndex_)
+    s.LearnRateOfSink(index);
+}
+
+void PulseSoundService::OnStreamMoved(pa_stream* stream, void* self) {
+  PulseSoundService& s = *Self(self);
+  s.LearnRateOfSink(s.pulse_->stream_get_device_index(stream));
 }
 
 void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {
@@ -530,6 +623,8 @@ void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {
       s.lastRefill_ = std::chrono::steady_clock::now();
       s.renderer_.Restart(&sound, AtRate(kLeadInFrames, s.streamRate_), s.streamRate_);
       s.silentSince_ = sound.IsSilence() ? 0 : -1;
+      // The server may have sent the stream elsewhere than its default sink.
+      s.LearnRateOfSink(s.pulse_->stream_get_device_index(stream));
       break;
     }
     case PA_STREAM_FAILED:

@@ -1,8 +1,10 @@
 #pragma once
 // The sound service over libpulse: loops WAV images from memory on one
-// playback stream (s16le stereo at the image's rate: 44100 Hz, or 96000 Hz
-// for the highest tones) of PulseAudio or PipeWire. A sound at another rate
-// than the stream's fades out, and a stream at its rate fades it in.
+// playback stream (s16le stereo at the image's rate) of PulseAudio or
+// PipeWire. A sound at another rate than the stream's fades out, and a stream
+// at its rate fades it in. The service learns the rate of the sink the stream
+// plays to, and follows it when the stream moves or the sink changes, so
+// that a caller can build its sound at that rate and nothing resamples it.
 //
 // Every call returns at once. The image is copied, handed to the audio thread
 // without a lock, and the server's queue is overwritten from just past what
@@ -30,6 +32,7 @@ struct pa_context;
 struct pa_stream;
 struct pa_proplist;
 struct pa_server_info;
+struct pa_sink_info;
 
 struct PulseLibrary;
 class PulseSoundService final : public SoundService {
@@ -50,6 +53,18 @@ class PulseSoundService final : public SoundService {
   // quarter of a second at most) until the sink has played the fade, then
   // closes the stream.
   void Finish() noexcept override;
+
+  // Any thread.
+  std::int32_t SinkRate() const noexcept override { return sinkRate_.load(std::memory_order_relaxed); }
+  // Event thread: starts connecting, which learns the sink's rate.
+  void LearnSinkRate() noexcept override;
+  // Event thread. While a caller follows the sink, a new stream waits for a
+  // sound at the sink's rate.
+  void FollowSinkRate(void (*replay)()) noexcept override;
+  // Event thread. Readable when the sink's rate has changed: the event loop
+  // watches it and then calls TakeSinkRateNotice, which runs the replay.
+  int SinkRateNoticeFd() const { return noticeFd_; }
+  void TakeSinkRateNotice() noexcept;
 
   // Any thread. For measurements: how often the server ran out of our data.
   long Underruns() const { return underruns_.load(std::memory_order_relaxed); }
@@ -76,6 +91,8 @@ class PulseSoundService final : public SoundService {
 
   // Audio thread, lock held (as in every libpulse callback).
   void CreateStream();  // at the rate of the newest sound
+  void CreateStreamWhenSoundFits();
+  void LearnRateOfSink(std::uint32_t index);
   void CloseStream();
   void ReplaceStream();
   void SetCorked(bool corked);
@@ -91,6 +108,9 @@ class PulseSoundService final : public SoundService {
   // libpulse callbacks: audio thread, lock held.
   static void OnContextState(pa_context* c, void* self);
   static void OnServerInfo(pa_context* c, const pa_server_info* info, void* self);
+  static void OnSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self);
+  static void OnSinkEvent(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self);
+  static void OnStreamMoved(pa_stream* s, void* self);
   static void OnStreamState(pa_stream* s, void* self);
   static void OnWriteRequest(pa_stream* s, std::size_t bytes, void* self);
   static void OnUnderflow(pa_stream* s, void* self);
@@ -105,7 +125,11 @@ class PulseSoundService final : public SoundService {
   std::atomic<Link> link_{Link::Idle};
   std::atomic<bool> threadStarted_{false};
   std::atomic<long> underruns_{0};
+  std::atomic<std::int32_t> sinkRate_{0};  // the audio thread writes
+  std::atomic<bool> following_{false};     // the event thread writes
   int wakeFd_ = -1;  // set before the audio thread starts, then only read
+  int noticeFd_ = -1;  // made with the service: the audio thread writes, the event thread reads
+  void (*replay_)() = nullptr;  // the event thread's
 
   const PulseLibrary* (*const openLibrary_)();  // where StartThread takes libpulse from
 
@@ -139,4 +163,6 @@ class PulseSoundService final : public SoundService {
   bool timingRequested_ = false;
   bool streamSwitch_ = false;  // fading out, to be replaced by a stream at another rate
   bool starving_ = false;      // a refill came late: waiting to learn where the server reads
+  bool sinkKnown_ = false;     // this connection has learnt the rate of the sink a stream would go to
+  std::uint32_t sinkIndex_ = PA_INVALID_INDEX;  // the sink whose rate sinkRate_ is
 };

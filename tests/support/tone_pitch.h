@@ -16,6 +16,14 @@ double SoundingHz(const std::vector<std::int16_t>& recording, double rate, doubl
 // dB below full scale (32768), through a Hann window.
 double LevelDbfs(const std::vector<std::int16_t>& recording, double rate, double hz, long from, long to, int channel);
 
+// The strongest component of one channel in frames [from, from + 32768)
+// other than `hz`, in dB below the level at `hz` (dBc): a window of
+// 32768 frames (a 7-term Blackman-Harris, whose sidelobes lie some 180 dB
+// down), its spectrum's largest bin more than 16 bins from `hz`. A resampler's
+// images and sidebands show here; a tone looped exactly leaves only its
+// rounding, some 110 dB down.
+double StrongestOtherDbc(const std::vector<std::int16_t>& recording, double rate, double hz, long from, int channel);
+
 // The largest change of the tone's amplitude, sqrt(left^2 + right^2), from
 // one frame to the next. A steady tone keeps it still and a fade moves it
 // gently; a sound cut or started mid-wave jumps.
