@@ -298,6 +298,7 @@ void PulseSoundService::DropConnection() {
   CloseStream();
   sinkKnown_ = false;
   sinkIndex_ = PA_INVALID_INDEX;
+  sinkName_[0] = '\0';
   if (context_ != nullptr) {
     pulse_->context_set_state_callback(context_, nullptr, nullptr);
     pulse_->context_set_subscribe_callback(context_, nullptr, nullptr);
@@ -329,7 +330,7 @@ void PulseSoundService::CreateStreamWhenSoundFits() {
   CreateStream();
 }
 
-void PulseSoundService::CreateStream() {
+void PulseSoundService::CreateStream(const char* sink) {
   HoldNewestForNextStream();
   const LoopImage& sound = mailbox_.Current();
   const std::int32_t sinkRate = sinkRate_.load(std::memory_order_relaxed);
@@ -349,7 +350,7 @@ void PulseSoundService::CreateStream() {
   corked_ = sound.IsSilence();
   if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
   const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked_, streamRate_);
-  if (pulse_->stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) DropConnection();
+  if (pulse_->stream_connect_playback(stream_, sink, &attr, flags, nullptr, nullptr) < 0) DropConnection();
 }
 
 // The server takes the new buffer sizes before the cork or uncork that follows.
@@ -372,9 +373,11 @@ void PulseSoundService::HoldNewestForNextStream() {
 
 // A sound at another rate than the stream's: this stream has faded out, and
 // one at the new rate takes its place, fading in the newest sound.
+// The new stream goes to the sink the old one played to, which the user may
+// have chosen by moving it there.
 void PulseSoundService::ReplaceStream() {
   CloseStream();
-  CreateStream();
+  CreateStream(sinkName_[0] != '\0' ? sinkName_ : nullptr);
 }
 
 // The mailbox hands the slot of the sound the renderer faded from back to the
@@ -587,6 +590,18 @@ void PulseSoundService::LearnRateOfSink(std::uint32_t index) {
 void PulseSoundService::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self) {
   PulseSoundService& s = *Self(self);
   if (eol != 0 || info == nullptr || s.context_ == nullptr) return;
+  // An answer about a sink the stream has left since it was asked for.
+  const bool ours = s.stream_ != nullptr && s.pulse_->stream_get_state(s.stream_) == PA_STREAM_READY;
+  if (ours && info->index != s.pulse_->stream_get_device_index(s.stream_)) return;
+  // Copied, not kept: the answer is gone when this returns. A name too long
+  // to copy leaves the choice to the server.
+  if (ours) {
+    const std::size_t length = info->name != nullptr ? std::strlen(info->name) : sizeof s.sinkName_;
+    if (length < sizeof s.sinkName_)
+      std::memcpy(s.sinkName_, info->name, length + 1);
+    else
+      s.sinkName_[0] = '\0';
+  }
   s.sinkIndex_ = info->index;
   const auto rate = static_cast<std::int32_t>(info->sample_spec.rate);
   if (rate != s.sinkRate_.load(std::memory_order_relaxed)) {

@@ -90,7 +90,7 @@ class PulseSoundService final : public SoundService {
   bool SilenceHeardLocked();
 
   // Audio thread, lock held (as in every libpulse callback).
-  void CreateStream();  // at the rate of the newest sound
+  void CreateStream(const char* sink = nullptr);  // at the rate of the newest sound; nullptr: the server's choice
   void CreateStreamWhenSoundFits();
   void LearnRateOfSink(std::uint32_t index);
   void CloseStream();
@@ -165,4 +165,5 @@ class PulseSoundService final : public SoundService {
   bool starving_ = false;      // a refill came late: waiting to learn where the server reads
   bool sinkKnown_ = false;     // this connection has learnt the rate of the sink a stream would go to
   std::uint32_t sinkIndex_ = PA_INVALID_INDEX;  // the sink whose rate sinkRate_ is
+  char sinkName_[256] = "";  // the name of the sink the stream plays to, once known
 };
