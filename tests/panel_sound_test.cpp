@@ -9,6 +9,7 @@
 #include "engine/tone.h"
 #include "panel/form.h"
 #include "platform/sound/pulse_sound_service.h"
+#include "tests/support/deadline.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
@@ -26,6 +27,10 @@ TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
   ASSERT_TRUE(recorder.WaitForFrames(1, std::chrono::seconds(5)));
   PulseSoundService sound;
   UseSoundService(&sound);
+  // The tone is built at the sink's rate once that is known (the program
+  // builds it again when the rate comes; here no notice is watched).
+  sound.LearnSinkRate();
+  ASSERT_TRUE(WaitUntil([&] { return sound.SinkRate() == 44100; }, std::chrono::seconds(5)));
   EngineTones tones;
   auto panel = std::make_unique<Form1>(tones);
   panel->SndEnabled(-1);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/tone.h"
@@ -115,31 +117,6 @@ INSTANTIATE_TEST_SUITE_P(Frequencies, ExactAtTheSink,
                            return std::to_string(info.param.hz) + "HzAt" + std::to_string(info.param.sinkRate);
                          });
 
-// On a 96000 Hz sink one rate carries the whole range: crossing 22050 Hz is
-// a change like any other, faded both ways, and never jumps. A cut would
-// step the amplitude by about 32000.
-TEST_F(SinkPitch, CrossingTo30000HzAndBackFadesBothWays) {
-  ASSERT_NO_FATAL_FAILURE(Begin(96000));
-  Play(20000);
-  std::this_thread::sleep_for(600ms);
-  const std::size_t highFrom = recorder_->Frames();
-  Play(30000);
-  std::this_thread::sleep_for(600ms);
-  const std::size_t lowFrom = recorder_->Frames();
-  Play(20000);
-  std::this_thread::sleep_for(600ms);
-  StopSound();
-  const std::vector<std::int16_t> rec = Record(300ms);
-
-  const EnvelopeStep step = LargestEnvelopeStep(rec);
-  EXPECT_LT(step.size, 2000) << "at frame " << step.frame;
-  const std::vector<std::int16_t> high = ExactToneFrames(30000, 96000);
-  EXPECT_GE(FindRepeatedLoop(rec, high, 100, static_cast<long>(highFrom)), 0) << "30000 Hz never sounded exact";
-  EXPECT_NEAR(SoundingHz(rec, rate_, 20000, static_cast<long>(lowFrom) + rate_ / 5, static_cast<long>(lowFrom) + rate_ / 2),
-              20000, 0.01);
-  EXPECT_EQ(sound_.Underruns(), 0);
-}
-
 // --one-period plays the frames nearest one period as ever: 1000 Hz loops 44
 // frames and so sounds at 44100 / 44 = 1002.27 Hz.
 TEST_F(SinkPitch, TheOnePeriodLoopIsPlayedAsBefore) {
@@ -176,7 +153,6 @@ TEST_P(EverySink, PlaysEveryToneItCanCarryExactlyAndTheRestNotAtAll) {
       GTEST_SKIP() << missing;
   ASSERT_NO_FATAL_FAILURE(Begin(sink.rate, sink.kind));
   const double fullDbfs = 20 * std::log10(32000.0 / 32768);
-  constexpr long kWindow = 32768;  // StrongestOtherDbc's
   for (const int hz : {440, 1000, 10000, 15000, 20000, 22049, 23999, 30000}) {
     SCOPED_TRACE(std::to_string(hz) + " Hz");
     Play(hz);
@@ -190,21 +166,28 @@ TEST_P(EverySink, PlaysEveryToneItCanCarryExactlyAndTheRestNotAtAll) {
     }
     const std::vector<std::int16_t> loop = ExactToneFrames(hz, rate_);
     const long n = static_cast<long>(loop.size() / 2);
-    // The fade-in, then three windows, a second, or three whole loops (two,
+    // A quarter of a second for the change to reach the sink (a new stream on
+    // PipeWire takes longest), then three seconds, or three whole loops (two,
     // wherever the first begins), whichever is longer.
-    const long need = rate_ / 10 + std::max({3 * kWindow, static_cast<long>(rate_), 3 * n});
+    const long settle = rate_ / 4;
+    const long need = settle + std::max(3L * rate_, 3 * n);
     ASSERT_TRUE(recorder_->WaitForFrames(from + static_cast<std::size_t>(need), 20s));
     const std::vector<std::int16_t> rec = recorder_->Samples();
-    const long steady = static_cast<long>(from) + rate_ / 10;
+    const long steady = static_cast<long>(from) + settle;
+    // PipeWire's graph may lose a cycle now and then on a machine that holds
+    // up its thread (a virtual one), which any window it falls in shows; the
+    // cleanest of three one-second windows is the tone's.
+    long best = steady;
+    double other = 0;
+    for (long w = steady; w + rate_ <= steady + 3L * rate_; w += rate_) {
+      const double dbc = StrongestOtherDbc(rec, rate_, hz, w, 0);
+      if (dbc < other) std::tie(best, other) = std::pair(w, dbc);
+    }
+    EXPECT_LT(other, -100) << "another component this near the tone: resampled, or not the exact loop";
     // Over a second every whole frequency fills whole bins, so the window
     // keeps a tone near half the rate apart from its image above it.
     for (int channel : {0, 1})
-      EXPECT_NEAR(LevelDbfs(rec, rate_, hz, steady, steady + rate_, channel), fullDbfs, 0.05) << "channel " << channel;
-    // PipeWire's graph may lose a cycle now and then on a machine that holds
-    // up its thread (a virtual one); the best of three windows is the tone's.
-    double other = 0;
-    for (long w = 0; w < 3; ++w) other = std::min(other, StrongestOtherDbc(rec, rate_, hz, steady + w * kWindow, 0));
-    EXPECT_LT(other, -100) << "another component this near the tone: resampled, or not the exact loop";
+      EXPECT_NEAR(LevelDbfs(rec, rate_, hz, best, best + rate_, channel), fullDbfs, 0.05) << "channel " << channel;
     if (sink.kind == ServerKind::PulseAudio) {
       const long start = FindRepeatedLoop(rec, loop, 2, steady - rate_ / 20);
       ASSERT_GE(start, 0) << "the exact loop at " << rate_ << " frames/s never sounded whole";
@@ -267,5 +250,56 @@ TEST_F(SinkPitch, AStreamMovedToASinkAtAnotherRateFollowsIt) {
   EXPECT_TRUE(LoopsToEnd(rec, loop, start));
   StopSound();
 }
+
+// Clicking across 22050 Hz and back ten times a second. Where the sink cannot
+// carry 30000 Hz, each change to it fades the tone out and each change back
+// fades it in: the amplitude never jumps (a cut would step it by about
+// 32000). On a 96000 Hz sink one rate carries both, and each change is a
+// whole fade from one exact loop to the other, never a cut into it.
+class Crossing : public SinkSession<testing::TestWithParam<int>> {};
+
+TEST_P(Crossing, EveryChangeAcross22050HzFades) {
+  ASSERT_NO_FATAL_FAILURE(Begin(GetParam()));
+  Play(20000);
+  std::this_thread::sleep_for(300ms);
+  const std::size_t from = recorder_->Frames();
+  for (int click = 1; click <= 12; ++click) {
+    Play(click % 2 == 1 ? 30000 : 20000);
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  const std::vector<std::int16_t> all = Record(100ms);
+  const std::vector<std::int16_t> rec(all.begin() + 2 * static_cast<long>(from), all.end());
+  EXPECT_EQ(sound_.Underruns(), 0);
+  const std::vector<std::int16_t> low = ExactToneFrames(20000, rate_);
+  if (rate_ <= 2 * 30000) {
+    const EnvelopeStep step = LargestEnvelopeStep(rec);
+    EXPECT_LT(step.size, 2000) << "at frame " << step.frame;
+    // The last change back sounds exact to the end.
+    long last = -1;
+    for (long at = 0; (at = FindRepeatedLoop(rec, low, RepeatsSpanning(low, rate_ / 20), at)) >= 0;
+         at = LoopDepartsAfter(rec, low, at))
+      last = at;
+    ASSERT_GE(last, 0) << "20000 Hz never sounded exact";
+    EXPECT_TRUE(LoopsToEnd(rec, low, last));
+    return;
+  }
+  const std::vector<std::int16_t> high = ExactToneFrames(30000, rate_);
+  long at = FindRepeatedLoop(rec, low, 20);
+  ASSERT_GE(at, 0);
+  for (int change = 1; change <= 12; ++change) {
+    SCOPED_TRACE("change " + std::to_string(change));
+    const std::vector<std::int16_t>& before = change % 2 == 1 ? low : high;
+    const std::vector<std::int16_t>& after = change % 2 == 1 ? high : low;
+    const long leaves = LoopDepartsAfter(rec, before, at);
+    at = FindRepeatedLoop(rec, after, 20, leaves);
+    ASSERT_GE(at, 0) << "never sounded exact after frame " << leaves;
+    EXPECT_NEAR(LoopHoldsFrom(rec, after, at, leaves) - leaves, FadeFramesAt(rate_), 10)
+        << "the fade was cut at frame " << leaves;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, Crossing, testing::Values(44100, 48000, 96000),
+                         [](const testing::TestParamInfo<int>& info) { return "At" + std::to_string(info.param); });
 
 }  // namespace

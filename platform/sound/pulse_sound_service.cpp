@@ -317,16 +317,16 @@ void PulseSoundService::ArmHousekeeping(pa_usec_t after) {
   api_->time_restart(housekeeping_, &at);
 }
 
-// A stream is made once the rate of the sink it would go to is known and,
-// while the caller follows the sink, once the newest sound has that rate: a
-// stream at another rate would be replaced as soon as the sound built again
+// A stream is made for a sound, once the rate of the sink it would go to is
+// known and, while the caller follows the sink, once the sound has that rate:
+// a stream at another rate would be replaced as soon as the sound built again
 // at the sink's rate arrived.
 void PulseSoundService::CreateStreamWhenSoundFits() {
   if (link_.load() != Link::Ready || stream_ != nullptr || !sinkKnown_) return;
   HoldNewestForNextStream();
   const LoopImage& sound = mailbox_.Current();
   const std::int32_t sinkRate = sinkRate_.load(std::memory_order_relaxed);
-  if (following_.load() && !sound.IsSilence() && sinkRate != 0 && sound.rate != sinkRate) return;
+  if (sound.IsSilence() || (following_.load() && sinkRate != 0 && sound.rate != sinkRate)) return;
   CreateStream();
 }
 
