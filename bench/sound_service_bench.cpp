@@ -1,7 +1,8 @@
 // Measures the sound service at a private PulseAudio null sink: how soon a
 // retune and a stop are heard, the audio thread's CPU share while a tone
-// plays, and underruns while both cores are busy. Prints one name=value
-// line per figure.
+// plays, and underruns while both cores are busy; then, at a 96000 Hz sink,
+// how soon a change across 22050 Hz is heard beside an ordinary step, in
+// turn. Prints one name=value line per figure.
 //
 //   sound_service_bench [seconds of loaded playback, default 60]
 #include <unistd.h>
@@ -11,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/exact_wave.h"
 #include "platform/sound/pulse_sound_service.h"
 #include "tests/support/busy_cores.h"
 #include "tests/support/loop_match.h"
@@ -31,11 +34,20 @@ constexpr std::uint32_t kLoop = SND_ASYNC | SND_MEMORY | SND_LOOP;
 namespace {
 
 // The moment the sink rendered `frame`, from when the chunk holding it arrived.
-Clock::time_point WhenRendered(const std::vector<SinkRecorder::Arrival>& arrivals, long frame) {
+Clock::time_point WhenRendered(const std::vector<SinkRecorder::Arrival>& arrivals, long frame,
+                               long rate = kFramesPerSecond) {
   for (const auto& a : arrivals)
     if (static_cast<long>(a.frames) > frame)
-      return a.at - microseconds((static_cast<long>(a.frames) - frame) * 1000000L / kFramesPerSecond);
+      return a.at - microseconds((static_cast<long>(a.frames) - frame) * 1000000L / rate);
   return arrivals.back().at;
+}
+
+// The frame the recording had reached when `at` came.
+long FrameAt(const std::vector<SinkRecorder::Arrival>& arrivals, Clock::time_point at) {
+  long frame = 0;
+  for (const auto& a : arrivals)
+    if (a.at <= at) frame = static_cast<long>(a.frames);
+  return frame;
 }
 
 // The first frame that leaves the loop found from a little before `from` on;
@@ -51,6 +63,57 @@ double ThreadCpuSeconds(const std::string& name) {
   double total = 0;
   for (const std::string& thread : ThreadsNamed(name)) total += UseOf(thread).cpuSeconds;
   return total;
+}
+
+// At a 96000 Hz sink one stream carries the whole range: a change from 20000
+// to 30000 Hz and back, across 22050 Hz, against an ordinary step from 20000
+// to 21000 Hz and back, the two in turn, each from the call to the first
+// frame of the new sound at the sink.
+void MeasureCrossing() {
+  constexpr long kRate = 96000;
+  PulseServer server(ServerKind::PulseAudio, kRate);
+  if (!server.Start()) return void(std::fprintf(stderr, "pulseaudio at 96000 Hz did not start\n"));
+  SinkRecorder recorder(10, false, kRate);
+  recorder.WaitForFrames(1, seconds(5));
+  const auto sound = std::make_unique<PulseSoundService>();  // megabytes of loop slots: not on the stack
+  PulseSoundService& service = *sound;
+  const auto image = [](int hz) {
+    auto built = std::make_unique<WaveRecord>();
+    BuildExactWave(*built, kRate, hz, hz);
+    return built;
+  };
+  const auto base = image(20000), step = image(21000), cross = image(30000);
+  service.PlaySound(base.get(), kLoop);
+  std::this_thread::sleep_for(milliseconds(600));
+  struct Change {
+    Clock::time_point at;
+    const WaveRecord* from;
+    bool crossing;
+  };
+  std::vector<Change> changes;
+  const WaveRecord* current = base.get();
+  for (int i = 0; i < 32; ++i) {
+    // Out and back: 20000 to the other, then the other to 20000; steps and crossings in turn.
+    const bool crossing = (i / 2) % 2 == 1;
+    const WaveRecord* next = i % 2 == 1 ? base.get() : crossing ? cross.get() : step.get();
+    changes.push_back({Clock::now(), current, crossing});
+    service.PlaySound(nullptr, SND_ASYNC);
+    service.PlaySound(next, kLoop);
+    current = next;
+    std::this_thread::sleep_for(milliseconds(120 + 7 * (i % 5)));
+  }
+  service.Finish();
+  const auto rec = recorder.Samples();
+  const auto arrivals = recorder.Arrivals();
+  std::vector<double> steps, crossings;
+  for (const auto& c : changes) {
+    const long f = FirstDeparture(rec, FramesOf(*c.from), FrameAt(arrivals, c.at));
+    if (f < 0) continue;
+    (c.crossing ? crossings : steps).push_back(duration<double, std::milli>(WhenRendered(arrivals, f, kRate) - c.at).count());
+  }
+  if (steps.empty() || crossings.empty()) return void(std::fprintf(stderr, "no change found at the 96000 Hz sink\n"));
+  std::printf("at_96000_step_median_ms=%.1f at_96000_crossing_median_ms=%.1f crossing_minus_step_ms=%.1f changes=%zu\n",
+              Median(steps), Median(crossings), Median(crossings) - Median(steps), steps.size() + crossings.size());
 }
 
 }  // namespace
@@ -93,15 +156,10 @@ int main(int argc, char** argv) {
   const auto arrivals = recorder.Arrivals();
   std::vector<double> retune;
   for (const auto& c : changes) {
-    long callFrame = 0;
-    for (const auto& a : arrivals)
-      if (a.at <= c.at) callFrame = static_cast<long>(a.frames);
-    long f = FirstDeparture(rec, c.oldLoop, callFrame);
+    long f = FirstDeparture(rec, c.oldLoop, FrameAt(arrivals, c.at));
     if (f >= 0) retune.push_back(duration<double, std::milli>(WhenRendered(arrivals, f) - c.at).count());
   }
-  long stopCallFrame = 0;
-  for (const auto& a : arrivals)
-    if (a.at <= stopAt) stopCallFrame = static_cast<long>(a.frames);
+  const long stopCallFrame = FrameAt(arrivals, stopAt);
   long lastSound = static_cast<long>(rec.size() / 2) - 1;
   while (lastSound > 0 && rec[2 * lastSound] == 0 && rec[2 * lastSound + 1] == 0) --lastSound;
   const long fadeStart = FirstDeparture(rec, lastLoop, stopCallFrame);
@@ -142,5 +200,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(seconds(loadedSeconds));
   }
   std::printf("busy_seconds=%d busy_underruns=%ld\n", loadedSeconds, service.Underruns() - before);
+  service.Finish();
+  MeasureCrossing();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -188,6 +189,8 @@ TEST_P(EverySink, PlaysEveryToneItCanCarryExactlyAndTheRestNotAtAll) {
     // keeps a tone near half the rate apart from its image above it.
     for (int channel : {0, 1})
       EXPECT_NEAR(LevelDbfs(rec, rate_, hz, best, best + rate_, channel), fullDbfs, 0.05) << "channel " << channel;
+    std::printf("%s at %d: %d Hz at %+.3f dB of full, strongest other %.1f dBc\n", NameOf(sink.kind), rate_, hz,
+                LevelDbfs(rec, rate_, hz, best, best + rate_, 0) - fullDbfs, other);
     if (sink.kind == ServerKind::PulseAudio) {
       const long start = FindRepeatedLoop(rec, loop, 2, steady - rate_ / 20);
       ASSERT_GE(start, 0) << "the exact loop at " << rate_ << " frames/s never sounded whole";
