@@ -40,8 +40,9 @@ class SinkRecorder {
   // sink time, either a hole or frames that never arrived, found as the
   // arrivals falling behind the clock the sink plays by and staying behind
   // for the rest of the recording (kGapHoldSeconds of it at least: a loss
-  // closer to the end goes unseen). A step in a recording with neither is
-  // the sink's.
+  // closer to the end goes unseen). A sink suspended for a while counts as
+  // a gap too: its monitor sends nothing meanwhile (the kit's null sinks are
+  // never suspended). A step in a recording with neither is the sink's.
   long Overruns();
   long Gaps();
   // A loss shorter than this, or than a quarter of the recorder's latency,
