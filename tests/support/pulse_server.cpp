@@ -30,7 +30,19 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-const char* NameOf(ServerKind kind) { return kind == ServerKind::PulseAudio ? "PulseAudio" : "PipeWire"; }
+const char* NameOf(ServerKind kind) {
+  switch (kind) {
+    case ServerKind::PulseAudio: return "PulseAudio";
+    case ServerKind::PipeWire: return "PipeWire";
+    case ServerKind::PipeWireDefault: return "PipeWireDefault";
+  }
+  return "?";
+}
+
+std::vector<std::string> ProgramsFor(ServerKind kind) {
+  if (kind == ServerKind::PulseAudio) return {"pulseaudio", "pactl"};
+  return {"pipewire", "pipewire-pulse", "wireplumber", "pactl"};
+}
 
 sockaddr_un UnixAddress(const std::string& path) {
   sockaddr_un addr{};
@@ -69,6 +81,12 @@ SoundServer::~SoundServer() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
+int SoundServer::UnresampledRate() const {
+  if (kind_ == ServerKind::PipeWireDefault || (kind_ == ServerKind::PipeWire && rate_ == kRateUnset))
+    return kPipeWireShippedRate;
+  return rate_ == kRateUnset ? 44100 : rate_;
+}
+
 bool SoundServer::Start() {
   unlink(socket_.c_str());
   return kind_ == ServerKind::PulseAudio ? StartPulseAudio() : StartPipeWire();
@@ -80,9 +98,10 @@ void SoundServer::Kill() {
 }
 
 bool SoundServer::StartPulseAudio() {
+  const std::string rate = rate_ == kRateUnset ? "" : " rate=" + std::to_string(rate_);
   std::vector<std::string> argv{
       "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--enable-memfd=no", "--use-pid-file=no",
-      "--realtime=yes", "--high-priority=yes", "-L", "module-null-sink sink_name=tone rate=" + std::to_string(rate_) + " channels=2 format=s16le",
+      "--realtime=yes", "--high-priority=yes", "-L", "module-null-sink sink_name=tone" + rate + " channels=2 format=s16le",
       "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
   if (!log_.empty()) argv.insert(argv.end(), {"--log-target=file:" + log_, "--log-level=debug"});
   processes_.emplace_back(argv);
@@ -90,16 +109,18 @@ bool SoundServer::StartPulseAudio() {
 }
 
 // PipeWire without a session bus: each daemon is told not to look for one, or
-// WirePlumber gives up at once. The graph runs at the sink's rate so that a
-// stream at that rate is not resampled and the sink's monitor gives back our
-// samples exactly.
+// WirePlumber gives up at once. The PipeWire kind runs the graph at the sink's
+// rate so that a stream at that rate is not resampled and the sink's monitor
+// gives back our samples exactly; PipeWireDefault writes the shipped rates out,
+// so that a machine's own configuration changes nothing.
 bool SoundServer::StartPipeWire() {
   const std::string config = folder_ + "/config", state = folder_ + "/state";
   const std::string noBus = "context.properties = { support.dbus = false }\n";
+  const std::string graphRate = std::to_string(UnresampledRate());
   WriteFile(config + "/pipewire/pipewire.conf.d/tone.conf",
             "context.properties = {\n"
-            "  default.clock.rate = " + std::to_string(rate_) + "\n"
-            "  default.clock.allowed-rates = [ " + std::to_string(rate_) + " ]\n"
+            "  default.clock.rate = " + graphRate + "\n"
+            "  default.clock.allowed-rates = [ " + graphRate + " ]\n"
             "  support.dbus = false\n"
             "}\n");
   WriteFile(config + "/pipewire/pipewire-pulse.conf.d/tone.conf", noBus);
@@ -116,9 +137,9 @@ bool SoundServer::StartPipeWire() {
   processes_.emplace_back(std::vector<std::string>{"wireplumber"}, daemon);
   processes_.emplace_back(std::vector<std::string>{"pipewire-pulse"}, daemon);
   if (!WaitUntil([&] { return Answers(socket_); })) return false;
-  if (RunCommand({"pactl", "load-module", "module-null-sink", "sink_name=tone", "rate=" + std::to_string(rate_), "channels=2",
-                  "format=s16le"}) != 0)
-    return false;
+  std::vector<std::string> load{"pactl", "load-module", "module-null-sink", "sink_name=tone", "channels=2", "format=s16le"};
+  if (rate_ != kRateUnset) load.push_back("rate=" + std::to_string(rate_));
+  if (RunCommand(load) != 0) return false;
   // WirePlumber picks the new sink as the default a moment later.
   return WaitUntil([] { return CommandOutput({"pactl", "get-default-sink"}) == "tone\n"; });
 }

@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 #include <time.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +14,37 @@ double WallSeconds() {
   clock_gettime(CLOCK_REALTIME, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
+
+namespace {
+
+// The places where the arrivals fall behind the sink's clock and stay behind:
+// each arrival's lateness is its time less the time its frames take to play;
+// it jitters with the server's delivery, but every later one is late by at
+// least what was lost. The null sink plays by the same monotonic clock.
+long TimeGaps(const std::vector<SinkRecorder::Arrival>& arrivals, int rate, int latencyMsec) {
+  const std::size_t n = arrivals.size();
+  if (n < 2) return 0;
+  std::vector<double> lateness(n);
+  for (std::size_t i = 0; i < n; ++i)
+    lateness[i] = std::chrono::duration<double>(arrivals[i].at - arrivals[0].at).count() -
+                  static_cast<double>(arrivals[i].frames) / rate;
+  std::vector<double> fromHereOn(lateness);  // the least lateness of each arrival and those after it
+  for (std::size_t i = n - 1; i-- > 0;) fromHereOn[i] = std::min(lateness[i], fromHereOn[i + 1]);
+  const auto hold = static_cast<std::size_t>(SinkRecorder::kGapHoldSeconds * rate);
+  const double jitter = std::max(SinkRecorder::kGapSeconds, latencyMsec / 4000.0);
+  long gaps = 0;
+  double least = lateness[0];  // so far, since the last gap
+  for (std::size_t i = 1; i < n && arrivals[n - 1].frames - arrivals[i].frames >= hold; ++i) {
+    if (fromHereOn[i] - least > jitter) {
+      ++gaps;
+      least = fromHereOn[i];
+    }
+    least = std::min(least, lateness[i]);
+  }
+  return gaps;
+}
+
+}  // namespace
 
 // A libpulse client of its own on a thread of its own, so that recording
 // never waits on the code under test.
@@ -50,6 +82,7 @@ struct SinkRecorder::Stream {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(s->rate), kChannels};
     s->stream = pa_stream_new(c, "sink recorder", &spec, nullptr);
     pa_stream_set_read_callback(s->stream, OnRead, s);
+    pa_stream_set_overflow_callback(s->stream, OnOverflow, s);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(s->latencyMsec) * 1000, &spec));
@@ -76,6 +109,12 @@ struct SinkRecorder::Stream {
       s->arrivals.push_back({s->samples.size() / kChannels, std::chrono::steady_clock::now(), WallSeconds()});
       pa_stream_drop(p);
     }
+  }
+
+  static void OnOverflow(pa_stream*, void* self) {
+    auto* s = static_cast<Stream*>(self);
+    std::lock_guard lock(s->mutex);
+    ++s->overruns;
   }
 
   void RestartTimer() {
@@ -120,6 +159,7 @@ struct SinkRecorder::Stream {
   std::vector<Arrival> arrivals;
   std::vector<Origin> origins;
   long holes = 0;
+  long overruns = 0;
 };
 
 SinkRecorder::SinkRecorder(int latencyMsec, bool timingReports, int rate)
@@ -142,6 +182,16 @@ std::vector<std::int16_t> SinkRecorder::Samples() {
 long SinkRecorder::Holes() {
   std::lock_guard lock(stream_->mutex);
   return stream_->holes;
+}
+
+long SinkRecorder::Overruns() {
+  std::lock_guard lock(stream_->mutex);
+  return stream_->overruns;
+}
+
+long SinkRecorder::Gaps() {
+  std::lock_guard lock(stream_->mutex);
+  return stream_->holes + TimeGaps(stream_->arrivals, stream_->rate, stream_->latencyMsec);
 }
 
 std::vector<SinkRecorder::Arrival> SinkRecorder::Arrivals() {

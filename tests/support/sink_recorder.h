@@ -33,6 +33,23 @@ class SinkRecorder {
   // positions keep their time.
   long Holes();
 
+  // What the recording itself lost, apart from what the sink played, so that
+  // a lost recording is never taken for a click, nor a click for a lost
+  // recording. Overruns: the times the server told the record stream that it
+  // overflowed and dropped frames. Gaps: the places where the recording skips
+  // sink time, either a hole or frames that never arrived, found as the
+  // arrivals falling behind the clock the sink plays by and staying behind
+  // for the rest of the recording (kGapHoldSeconds of it at least: a loss
+  // closer to the end goes unseen). A sink suspended for a while counts as
+  // a gap too: its monitor sends nothing meanwhile (the kit's null sinks are
+  // never suspended). A step in a recording with neither is the sink's.
+  long Overruns();
+  long Gaps();
+  // A loss shorter than this, or than a quarter of the recorder's latency,
+  // is within the jitter of the arrivals and goes unseen.
+  static constexpr double kGapSeconds = 0.005;
+  static constexpr double kGapHoldSeconds = 0.2;
+
   // When each chunk arrived and how many frames had arrived with it; the
   // wall clock is the one the server's timing reports use.
   struct Arrival {
