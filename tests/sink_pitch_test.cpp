@@ -41,16 +41,19 @@ class SinkSession : public Base {
   void SetUp() override {
     if (const std::string missing = MissingPrograms({"pulseaudio", "pactl"}); !missing.empty()) GTEST_SKIP() << missing;
   }
-  void Begin(int rate, ServerKind kind = ServerKind::PulseAudio) {
-    rate_ = rate;
-    server_ = std::make_unique<PulseServer>(kind, rate);
+  // The sink is made at `sinkRate`; the tone and the recording run at the
+  // rate that reaches it unresampled (on PipeWire as shipped, the graph's).
+  void Begin(int sinkRate, ServerKind kind = ServerKind::PulseAudio) {
+    if (const std::string missing = MissingPrograms(ProgramsFor(kind)); !missing.empty()) GTEST_SKIP() << missing;
+    server_ = std::make_unique<PulseServer>(kind, sinkRate);
     ASSERT_TRUE(server_->Start());
-    recorder_ = std::make_unique<SinkRecorder>(10, false, rate);
+    rate_ = server_->UnresampledRate();
+    recorder_ = std::make_unique<SinkRecorder>(10, false, rate_);
     ASSERT_TRUE(recorder_->WaitForFrames(1, 5s));
     UseSoundService(&sound_);
     sound_.LearnSinkRate();
     ASSERT_TRUE(WaitUntil([&] { return sound_.SinkRate() != 0; }, 5s)) << "the sink's rate never became known";
-    ASSERT_EQ(sound_.SinkRate(), rate);
+    ASSERT_EQ(sound_.SinkRate(), rate_);
   }
   void TearDown() override {
     UseSoundService(nullptr);
@@ -134,8 +137,9 @@ TEST_F(SinkPitch, TheOnePeriodLoopIsPlayedAsBefore) {
   EXPECT_NEAR(SoundingHz(rec, rate_, 1000, start, static_cast<long>(rec.size() / 2)), 44100.0 / 44, 0.01);
 }
 
-// A sink as desktops run them: the server, and the rate of its sink (and of
-// a PipeWire graph fixed at it).
+// A sink as desktops run them: the server, and the rate its null sink is made
+// at. PipeWire fixed at the sink's rate hides resampling; as Debian ships it,
+// its graph runs at 48000 Hz whatever the sink was made at.
 struct Sink {
   ServerKind kind;
   int rate;
@@ -149,10 +153,8 @@ using EverySink = SinkSession<testing::TestWithParam<Sink>>;
 // half the rate is silence, never its alias.
 TEST_P(EverySink, PlaysEveryToneItCanCarryExactlyAndTheRestNotAtAll) {
   const Sink& sink = GetParam();
-  if (sink.kind != ServerKind::PulseAudio)
-    if (const std::string missing = MissingPrograms({"pipewire", "pipewire-pulse", "wireplumber"}); !missing.empty())
-      GTEST_SKIP() << missing;
   ASSERT_NO_FATAL_FAILURE(Begin(sink.rate, sink.kind));
+  if (IsSkipped()) return;
   const double fullDbfs = 20 * std::log10(32000.0 / 32768);
   for (const int hz : {440, 1000, 10000, 15000, 20000, 22049, 23999, 30000}) {
     SCOPED_TRACE(std::to_string(hz) + " Hz");
@@ -202,7 +204,8 @@ TEST_P(EverySink, PlaysEveryToneItCanCarryExactlyAndTheRestNotAtAll) {
 
 INSTANTIATE_TEST_SUITE_P(Sinks, EverySink,
                          testing::Values(Sink{ServerKind::PulseAudio, 44100}, Sink{ServerKind::PulseAudio, 48000},
-                                         Sink{ServerKind::PulseAudio, 96000}, Sink{ServerKind::PipeWire, 48000}),
+                                         Sink{ServerKind::PulseAudio, 96000}, Sink{ServerKind::PipeWire, 44100},
+                                         Sink{ServerKind::PipeWireDefault, 44100}),
                          [](const testing::TestParamInfo<Sink>& info) {
                            return std::string(NameOf(info.param.kind)) + "At" + std::to_string(info.param.rate);
                          });

@@ -540,14 +540,9 @@ void PulseSoundService::OnContextState(pa_context* c, void* self) {
       if (pa_operation* op = s.pulse_->context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
         s.pulse_->operation_unref(op);
       // The stream's shape depends on the server, so it waits for its name,
-      // and its rate on the sink's, which the server's default sink tells.
+      // and its rate on the sink's.
       s.onPipeWire_ = true;
-      pa_operation* op = s.pulse_->context_get_server_info(c, OnServerInfo, self);
-      if (op == nullptr) {
-        s.sinkKnown_ = true;
-        return s.CreateStreamWhenSoundFits();
-      }
-      s.pulse_->operation_unref(op);
+      s.LearnRates();
       break;
     }
     case PA_CONTEXT_FAILED:
@@ -564,25 +559,30 @@ void PulseSoundService::OnContextState(pa_context* c, void* self) {
 // server takes back what the change landed behind; PulseAudio's shape on
 // PipeWire would leave a graph cycle longer than its lead, and nothing is
 // taken back there.
+// Asks the server, and then the sink the stream plays to (before there is a
+// stream, the default sink), which rate reaches the sound card unresampled.
+void PulseSoundService::LearnRates() {
+  if (pa_operation* op = pulse_->context_get_server_info(context_, OnServerInfo, this)) return pulse_->operation_unref(op);
+  sinkKnown_ = true;  // nothing to ask: the last rate known stands
+  CreateStreamWhenSoundFits();
+}
+
+// PipeWire runs every sink at its graph's rate, resampling a sink made at
+// another (a null sink asked for 44100 Hz, say), and tells that rate as the
+// server's default; PulseAudio runs each sink at its own.
 void PulseSoundService::OnServerInfo(pa_context* c, const pa_server_info* info, void* self) {
   PulseSoundService& s = *Self(self);
   s.onPipeWire_ = info == nullptr || info->server_name == nullptr || std::strstr(info->server_name, "PipeWire") != nullptr;
-  if (info != nullptr && info->default_sink_name != nullptr) {
-    if (pa_operation* op = s.pulse_->context_get_sink_info_by_name(c, info->default_sink_name, OnSinkInfo, self)) {
-      s.pulse_->operation_unref(op);
-      return;
-    }
-  }
+  s.graphRate_ = s.onPipeWire_ && info != nullptr ? static_cast<std::int32_t>(info->sample_spec.rate) : 0;
+  pa_operation* op = nullptr;
+  if (s.stream_ != nullptr && s.pulse_->stream_get_state(s.stream_) == PA_STREAM_READY)
+    op = s.pulse_->context_get_sink_info_by_index(c, s.pulse_->stream_get_device_index(s.stream_), OnSinkInfo, self);
+  else if (info != nullptr && info->default_sink_name != nullptr)
+    op = s.pulse_->context_get_sink_info_by_name(c, info->default_sink_name, OnSinkInfo, self);
+  if (op != nullptr) return s.pulse_->operation_unref(op);
   // No sink to ask: the stream goes where the server sends it, at the last rate known.
   s.sinkKnown_ = true;
   s.CreateStreamWhenSoundFits();
-}
-
-// Asks for the rate of the sink with this index; OnSinkInfo follows.
-void PulseSoundService::LearnRateOfSink(std::uint32_t index) {
-  if (index == PA_INVALID_INDEX) return;
-  if (pa_operation* op = pulse_->context_get_sink_info_by_index(context_, index, OnSinkInfo, this))
-    pulse_->operation_unref(op);
 }
 
 // The sink the stream plays to, or would go to: a rate other than the one
@@ -603,7 +603,7 @@ void PulseSoundService::OnSinkInfo(pa_context*, const pa_sink_info* info, int eo
       s.sinkName_[0] = '\0';
   }
   s.sinkIndex_ = info->index;
-  const auto rate = static_cast<std::int32_t>(info->sample_spec.rate);
+  const auto rate = s.graphRate_ != 0 ? s.graphRate_ : static_cast<std::int32_t>(info->sample_spec.rate);
   if (rate != s.sinkRate_.load(std::memory_order_relaxed)) {
     s.sinkRate_.store(rate, std::memory_order_relaxed);
     const std::uint64_t one = 1;
@@ -618,13 +618,10 @@ void PulseSoundService::OnSinkEvent(pa_context*, pa_subscription_event_type_t ty
   const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
   if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE &&
       index == s.sinkIndex_)
-    s.LearnRateOfSink(index);
+    s.LearnRates();
 }
 
-void PulseSoundService::OnStreamMoved(pa_stream* stream, void* self) {
-  PulseSoundService& s = *Self(self);
-  s.LearnRateOfSink(s.pulse_->stream_get_device_index(stream));
-}
+void PulseSoundService::OnStreamMoved(pa_stream*, void* self) { Self(self)->LearnRates(); }
 
 void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {
   PulseSoundService& s = *Self(self);
@@ -639,7 +636,7 @@ void PulseSoundService::OnStreamState(pa_stream* stream, void* self) {
       s.renderer_.Restart(&sound, AtRate(kLeadInFrames, s.streamRate_), s.streamRate_);
       s.silentSince_ = sound.IsSilence() ? 0 : -1;
       // The server may have sent the stream elsewhere than its default sink.
-      s.LearnRateOfSink(s.pulse_->stream_get_device_index(stream));
+      s.LearnRates();
       break;
     }
     case PA_STREAM_FAILED:

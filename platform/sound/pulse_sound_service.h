@@ -92,7 +92,7 @@ class PulseSoundService final : public SoundService {
   // Audio thread, lock held (as in every libpulse callback).
   void CreateStream(const char* sink = nullptr);  // at the rate of the newest sound; nullptr: the server's choice
   void CreateStreamWhenSoundFits();
-  void LearnRateOfSink(std::uint32_t index);
+  void LearnRates();
   void CloseStream();
   void ReplaceStream();
   void SetCorked(bool corked);
@@ -165,5 +165,6 @@ class PulseSoundService final : public SoundService {
   bool starving_ = false;      // a refill came late: waiting to learn where the server reads
   bool sinkKnown_ = false;     // this connection has learnt the rate of the sink a stream would go to
   std::uint32_t sinkIndex_ = PA_INVALID_INDEX;  // the sink whose rate sinkRate_ is
+  std::int32_t graphRate_ = 0;  // PipeWire's graph rate, which all its sinks run at; 0 on PulseAudio
   char sinkName_[256] = "";  // the name of the sink the stream plays to, once known
 };
