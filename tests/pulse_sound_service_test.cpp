@@ -87,10 +87,7 @@ long ContextSwitchesOf(const std::string& name) {
 }
 
 // The programs a server of this kind and pactl, which the tests ask, need.
-std::string MissingFor(ServerKind kind) {
-  if (kind == ServerKind::PipeWire) return MissingPrograms({"pipewire", "pipewire-pulse", "wireplumber", "pactl"});
-  return MissingPrograms({"pulseaudio", "pactl"});
-}
+std::string MissingFor(ServerKind kind) { return MissingPrograms(ProgramsFor(kind)); }
 
 class SoundAtTheSink : public testing::TestWithParam<ServerKind> {
  protected:
@@ -99,7 +96,13 @@ class SoundAtTheSink : public testing::TestWithParam<ServerKind> {
     ASSERT_TRUE(server.Start()) << NameOf(GetParam()) << " did not start";
     sink = std::make_unique<SinkRecorder>();  // once the server runs
   }
-  void TearDown() override { EXPECT_EQ(service.Underruns(), 0) << "the server ran out of our data"; }
+  // A step in a recording that lost frames could be the loss, not a click.
+  void TearDown() override {
+    EXPECT_EQ(service.Underruns(), 0) << "the server ran out of our data";
+    if (sink == nullptr) return;
+    EXPECT_EQ(sink->Gaps(), 0) << "the recording lost frames: a step in it may be the loss";
+    EXPECT_EQ(sink->Overruns(), 0) << "the recording overran";
+  }
 
   SoundServer server{GetParam()};
   std::unique_ptr<SinkRecorder> sink;

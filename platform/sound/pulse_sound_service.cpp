@@ -30,10 +30,12 @@ struct StreamShape {
 // heard soon whatever else (a recorder on the monitor, say) asks of the sink,
 // while a second stays queued beyond that to ride out a busy machine,
 // refilled twice a second: the server wakes for us no more than the sink's
-// reach needs. The sink mixes in blocks; a lead of 10 ms keeps a change
-// ahead of a sink in small blocks, where 3 or 5 ms were now and then
-// overtaken and the fade cut short.
-constexpr StreamShape kPulseAudio{1040 * PA_USEC_PER_MSEC, 500 * PA_USEC_PER_MSEC, 441};
+// reach needs. The sink mixes in blocks; a lead of 20 ms keeps a change
+// ahead of a sink in small blocks. With 10 ms, about one change in a hundred
+// made with both cores busy reached the server after the sink had mixed past
+// its start: the server took back only part of what it had mixed, the rest of
+// the change was lost and the stream ran dry at full level, a click.
+constexpr StreamShape kPulseAudio{1040 * PA_USEC_PER_MSEC, 500 * PA_USEC_PER_MSEC, 882};
 // PipeWire's pulse server takes back nothing. Its graph takes a whole cycle
 // from our queue at the start of each cycle, so the read index we are told
 // of is at most one cycle behind what is taken by the time our write lands.
