@@ -47,6 +47,13 @@ int LargestStepOfLoop(const std::vector<std::int16_t>& loop) {
   twice.insert(twice.end(), loop.begin(), loop.end());
   return LargestStep(twice);
 }
+
+// A step in a recording that lost frames could be the loss, not a click: the
+// recorder tells its own losses apart.
+void ExpectRecordedWhole(SinkRecorder& recorder) {
+  EXPECT_EQ(recorder.Gaps(), 0) << "the recording lost frames: a step in it may be the loss";
+  EXPECT_EQ(recorder.Overruns(), 0) << "the recording overran";
+}
 constexpr int kFadeSlack = 600;
 
 bool AllSilentFrom(const std::vector<std::int16_t>& s, std::size_t frame) {
@@ -96,13 +103,7 @@ class SoundAtTheSink : public testing::TestWithParam<ServerKind> {
     ASSERT_TRUE(server.Start()) << NameOf(GetParam()) << " did not start";
     sink = std::make_unique<SinkRecorder>();  // once the server runs
   }
-  // A step in a recording that lost frames could be the loss, not a click.
-  void TearDown() override {
-    EXPECT_EQ(service.Underruns(), 0) << "the server ran out of our data";
-    if (sink == nullptr) return;
-    EXPECT_EQ(sink->Gaps(), 0) << "the recording lost frames: a step in it may be the loss";
-    EXPECT_EQ(sink->Overruns(), 0) << "the recording overran";
-  }
+  void TearDown() override { EXPECT_EQ(service.Underruns(), 0) << "the server ran out of our data"; }
 
   SoundServer server{GetParam()};
   std::unique_ptr<SinkRecorder> sink;
@@ -138,6 +139,7 @@ TEST_P(SoundAtTheSink, LoopsTheImageSampleExactlyAfterItsFadeIn) {
   EXPECT_TRUE(LoopsToEnd(rec, loop, start));
   EXPECT_GT(static_cast<long>(rec.size() / 2) - start, 44100 / 5);
   EXPECT_LE(LargestStep(rec), LargestStepOfLoop(loop) + kFadeSlack) << "a click at the start";
+  ExpectRecordedWhole(*sink);
 }
 
 TEST_P(SoundAtTheSink, AStopGivesSilenceWithoutAClick) {
@@ -151,6 +153,7 @@ TEST_P(SoundAtTheSink, AStopGivesSilenceWithoutAClick) {
   EXPECT_TRUE(AllSilentFrom(rec, mark + 44100 / 10));
   EXPECT_FALSE(AllSilentFrom(rec, mark - 4410));
   EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(image)) + kFadeSlack);
+  ExpectRecordedWhole(*sink);
 }
 
 // The program's last call: it returns once the fade has been played, and
@@ -169,6 +172,7 @@ TEST_P(SoundAtTheSink, FinishReturnsOnceTheFadeIsHeardAndLeavesNoStream) {
   EXPECT_TRUE(AllSilentFrom(rec, mark + 4410));
   EXPECT_FALSE(AllSilentFrom(rec, mark - 4410)) << "the tone was not playing";
   EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(image)) + kFadeSlack) << "the tone was cut off";
+  ExpectRecordedWhole(*sink);
 }
 
 TEST_P(SoundAtTheSink, AStopAndAPlayOfTheSameImageLeaveTheLoopUnbroken) {
@@ -231,6 +235,7 @@ TEST_P(SoundAtTheSink, WithBothCoresBusyTheToneAndARetunePlayWithoutUnderruns) {
   ASSERT_GE(start, 0) << "the retune never sounded";
   EXPECT_TRUE(LoopsToEnd(rec, loop, start));
   EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(first)) + kFadeSlack);
+  ExpectRecordedWhole(*sink);
 }
 
 TEST_P(SoundOnEveryServer, TheStreamShowsTheProgramToAMixer) {
@@ -290,6 +295,7 @@ TEST_P(SoundAtTheSink, AToneAfterARestSoundsAtOnceWithoutAClick) {
   EXPECT_LT(start - static_cast<long>(mark), 44100 / 5) << "the tone came late";
   EXPECT_TRUE(LoopsToEnd(rec, loop, start));
   EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(first)) + kFadeSlack);
+  ExpectRecordedWhole(*sink);
 }
 
 
@@ -335,6 +341,7 @@ TEST_P(RetuneAtTheSink, TheNewFramesFollowTheOldWithoutAClick) {
   ASSERT_GE(start, 0) << "the retune never sounded";
   EXPECT_TRUE(LoopsToEnd(rec, FramesOf(second), start));
   EXPECT_LE(LargestStep(rec), LargestStepOfLoop(FramesOf(first)) + kFadeSlack);
+  ExpectRecordedWhole(recorder);
   // The whole fade between them: a write the server had already passed would
   // cut into it, the sink playing on from the middle of the fade.
   const long leaves = LoopDepartsAfter(rec, FramesOf(first), old);
