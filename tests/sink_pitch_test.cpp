@@ -169,22 +169,26 @@ TEST_P(EverySink, PlaysEveryToneItCanCarryExactlyAndTheRestNotAtAll) {
     }
     const std::vector<std::int16_t> loop = ExactToneFrames(hz, rate_);
     const long n = static_cast<long>(loop.size() / 2);
+    // PipeWire's graph may lose a cycle now and then on a machine that holds
+    // up its thread (a virtual one), which shows in any window it falls in;
+    // the cleanest of several one-second windows is the tone's. A resampler
+    // would show in every one.
+    const long windows = sink.kind == ServerKind::PulseAudio ? 3 : 6;
     // A quarter of a second for the change to reach the sink (a new stream on
-    // PipeWire takes longest), then three seconds, or three whole loops (two,
+    // PipeWire takes longest), then the windows, or three whole loops (two,
     // wherever the first begins), whichever is longer.
     const long settle = rate_ / 4;
-    const long need = settle + std::max(3L * rate_, 3 * n);
-    ASSERT_TRUE(recorder_->WaitForFrames(from + static_cast<std::size_t>(need), 20s));
+    const long need = settle + std::max(windows * rate_, 3 * n);
+    ASSERT_TRUE(recorder_->WaitForFrames(from + static_cast<std::size_t>(need), 30s));
     const std::vector<std::int16_t> rec = recorder_->Samples();
     const long steady = static_cast<long>(from) + settle;
-    // PipeWire's graph may lose a cycle now and then on a machine that holds
-    // up its thread (a virtual one), which any window it falls in shows; the
-    // cleanest of three one-second windows is the tone's.
     long best = steady;
     double other = 0;
-    for (long w = steady; w + rate_ <= steady + 3L * rate_; w += rate_) {
-      const double dbc = StrongestOtherDbc(rec, rate_, hz, w, 0);
-      if (dbc < other) std::tie(best, other) = std::pair(w, dbc);
+    for (long w = steady; w + rate_ <= steady + windows * rate_; w += rate_) {
+      // Two FFT windows cover the second.
+      const double dbc = std::max(StrongestOtherDbc(rec, rate_, hz, w, 0),
+                                  StrongestOtherDbc(rec, rate_, hz, w + rate_ - 32768, 0));
+      if (w == steady || dbc < other) std::tie(best, other) = std::pair(w, dbc);
     }
     EXPECT_LT(other, -100) << "another component this near the tone: resampled, or not the exact loop";
     // Over a second every whole frequency fills whole bins, so the window
