@@ -36,7 +36,7 @@ constexpr StyleKey kStyleKeys[] = {
 // The levels the menu lists; the current one joins them when it is another.
 constexpr int kListedLevels[] = {0, -3, -6, -10, -20, -30, -40, -50, -60};
 
-std::string LevelText(int db) { return (db < 0 ? "-" : "") + std::to_string(db < 0 ? -db : db) + " dB"; }
+std::string LevelText(int db) { return std::to_string(db) + " dB"; }
 
 std::string ChannelsText(ChannelMode mode) {
   switch (mode) {
