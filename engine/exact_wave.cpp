@@ -21,43 +21,32 @@ std::int32_t ExactLoopFrames(std::int32_t rate, std::int32_t firstHz, std::int32
 
 namespace {
 
-// A channel's wave at the phases its frequency visits.
-struct ChannelWave {
-  std::int32_t hz;
-  std::int32_t phaseStep;  // 1/rate turns per point of the period
-  std::vector<double> period;
-};
-
-ChannelWave BandLimitedChannel(Waveform waveform, std::int32_t rate, std::int32_t hz, bool quarterAhead) {
-  return {hz, std::gcd(rate, hz), BandLimitedPeriod(waveform, rate, hz, quarterAhead)};
-}
-
-double Peak(const std::vector<double>& period) {
+// The highest |value| at the phases a loop of hz visits: every gcd(rate, hz)-th.
+double Peak(const std::vector<double>& period, std::int32_t rate, std::int32_t hz) {
+  const auto step = static_cast<std::size_t>(std::gcd(rate, hz));
   double peak = 0;
-  for (double x : period) peak = std::max(peak, std::abs(x));
+  for (std::size_t q = 0; q < period.size(); q += step) peak = std::max(peak, std::abs(period[q]));
   return peak;
 }
 
 void BuildBandLimited(WaveRecord& image, std::int32_t rate, std::int32_t frames, std::int32_t firstHz,
                       std::int32_t secondHz, const ToneStyle& style, double amplitude) {
   const bool left = style.channels != ChannelMode::RightOnly, right = style.channels != ChannelMode::LeftOnly;
-  const ChannelWave rightWave = BandLimitedChannel(style.waveform, rate, firstHz, false);
+  // Kept between builds: a period at 192000 frames/s is 1.5 MB.
+  static std::vector<double> rightWave, leftWave;
+  BandLimitedPeriod(style.waveform, rate, firstHz, false, rightWave);
   const bool shared = style.channels != ChannelMode::Quadrature && secondHz == firstHz;
-  const ChannelWave leftWave =
-      shared ? ChannelWave{} : BandLimitedChannel(style.waveform, rate, secondHz, style.channels == ChannelMode::Quadrature);
+  if (!shared) BandLimitedPeriod(style.waveform, rate, secondHz, style.channels == ChannelMode::Quadrature, leftWave);
+  const std::vector<double>& leftSource = shared ? rightWave : leftWave;
   // The whole wave is scaled, so the harmonics keep their ratios and the
   // highest sample of the sounding channels, ripple included, is the amplitude.
-  const double peak = std::max(left ? Peak(shared ? rightWave.period : leftWave.period) : 0.0,
-                               right ? Peak(rightWave.period) : 0.0);
+  const double peak = std::max(left ? Peak(leftSource, rate, secondHz) : 0.0, right ? Peak(rightWave, rate, firstHz) : 0.0);
   const double scale = amplitude / peak;
-  const ChannelWave& leftSource = shared ? rightWave : leftWave;
-  auto sample = [rate, scale](const ChannelWave& wave, std::int32_t i) {
-    const auto phase = static_cast<std::int64_t>(i) * wave.hz % rate;
-    return RoundToInt16(scale * wave.period[static_cast<std::size_t>(phase / wave.phaseStep)]);
-  };
   for (std::int32_t i = 0; i < frames; ++i) {
-    image.Frames[i].RightSample.Set(right ? sample(rightWave, i) : std::int16_t{0});
-    image.Frames[i].LeftSample.Set(left ? sample(leftSource, i) : std::int16_t{0});
+    const auto rightPhase = static_cast<std::size_t>(static_cast<std::int64_t>(i) * firstHz % rate);
+    const auto leftPhase = static_cast<std::size_t>(static_cast<std::int64_t>(i) * secondHz % rate);
+    image.Frames[i].RightSample.Set(right ? RoundToInt16(scale * rightWave[rightPhase]) : std::int16_t{0});
+    image.Frames[i].LeftSample.Set(left ? RoundToInt16(scale * leftSource[leftPhase]) : std::int16_t{0});
   }
 }
 

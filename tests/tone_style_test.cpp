@@ -59,7 +59,9 @@ TEST_P(StyledImages, HoldTheWaveOnTheChosenChannelsAtTheChosenLevel) {
     // A level rounds once from the ideal wave; the 0 dB frames were rounded too.
     ASSERT_LE(std::fabs(left[i] - expectedLeft), 0.5 + 0.5 * gain + 1e-9) << i;
     ASSERT_LE(std::fabs(right[i] - expectedRight), 0.5 + 0.5 * gain + 1e-9) << i;
-    if (row.channels == ChannelMode::InPhase) ASSERT_EQ(left[i], right[i]) << i;
+    if (row.channels == ChannelMode::InPhase) {
+      ASSERT_EQ(left[i], right[i]) << i;
+    }
   }
 }
 
