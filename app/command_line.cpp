@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
 #include <cctype>
+#include <optional>
+#include <string_view>
 
 #include "panel/frequency_range.h"
 #include "startup/settings_keys.h"
@@ -10,13 +12,56 @@ bool LooksLikeOption(const std::string& arg) {
   return arg.size() >= 2 && arg[0] == '-' &&
          (arg[1] == '-' || std::isalpha(static_cast<unsigned char>(arg[1])) != 0);
 }
+
+// A value read, kept; none read, nothing kept and false.
+template <typename Value>
+bool Take(std::optional<Value> read, std::optional<Value>& into) {
+  if (read) into = read;
+  return read.has_value();
+}
+
+// The options that take a value, what they take, and where it goes.
+struct ValueOption {
+  std::string_view name;
+  std::string_view takes;
+  bool (*apply)(std::string_view value, StyleRequest& style);
+};
+const ValueOption kValueOptions[] = {
+    {"--level", "a whole number of dB from -60 to 0",
+     [](std::string_view v, StyleRequest& s) { return Take(LevelNamed(v), s.levelDb); }},
+    {"--channels", "quadrature, in-phase, left or right",
+     [](std::string_view v, StyleRequest& s) { return Take(ChannelModeNamed(v), s.channels); }},
+    {"--waveform", "sine, square, triangle or sawtooth",
+     [](std::string_view v, StyleRequest& s) { return Take(WaveformNamed(v), s.waveform); }},
+};
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   std::vector<std::string> frequency;
-  for (const std::string& arg : args) {
-    if (arg == "--one-period") {
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    const ValueOption* valued = nullptr;
+    std::optional<std::string> value;
+    for (const ValueOption& option : kValueOptions) {
+      if (arg == option.name) {
+        valued = &option;
+        if (at + 1 < args.size()) value = args[++at];
+      } else if (arg.starts_with(std::string(option.name) + "=")) {
+        valued = &option;
+        value = arg.substr(option.name.size() + 1);
+      }
+    }
+    if (valued != nullptr) {
+      if (!value) {
+        line.action = CommandLine::Action::BadValue;
+        line.error = "tonmesh: " + std::string(valued->name) + " needs a value: " + std::string(valued->takes) + "\n";
+      } else if (!valued->apply(*value, line.style)) {
+        line.action = CommandLine::Action::BadValue;
+        line.error = "tonmesh: " + std::string(valued->name) + " takes " + std::string(valued->takes) + ", not '" +
+                     *value + "'\n";
+      }
+    } else if (arg == "--one-period") {
       line.onePeriod = true;
     } else if (!LooksLikeOption(arg)) {
       frequency.push_back(arg);
@@ -41,25 +86,38 @@ std::string UsageText() {
   const std::string low = std::to_string(kLowestHz);
   const std::string high = std::to_string(kHighestHz);
   const std::string file = std::string(kSettingsApp) + ".ini";
-  return "Usage: tonmesh [--one-period] [FREQUENCY]\n"
-         "Plays a continuous stereo tone from " + low + " to " + high + " Hz: a cosine on the left,\n"
-         "a sine on the right. A FREQUENCY strictly between " + low + " and " + high + " starts the\n"
-         "tone at once; without one, the last frequency returns with output off.\n"
+  return "Usage: tonmesh [OPTION]... [FREQUENCY]\n"
+         "Plays a continuous stereo tone from " + low + " to " + high + " Hz, by default a cosine on the\n"
+         "left and a sine on the right. A FREQUENCY strictly between " + low + " and " + high + " starts\n"
+         "the tone at once; without one, the last frequency returns with output off.\n"
          "The tone sounds at exactly the frequency shown, at the sound card's rate;\n"
          "from half that rate up (24000 Hz at 48000 frames/s) it stays silent.\n"
          "All arguments are read together as one number (1e4, &H1F4 and 440.5 work).\n"
-         "The window's place and the frequency are kept in\n"
-         "$XDG_CONFIG_HOME/" + file + " (~/.config/" + file + ").\n"
+         "The window's place, the frequency, the level, the channels and the waveform\n"
+         "are kept in $XDG_CONFIG_HOME/" + file + " (~/.config/" + file + ").\n"
          "\n"
-         "  --one-period   loop the whole number of frames nearest to one period at\n"
-         "                 44100 Hz, as earlier versions did: the tone then repeats\n"
-         "                 at 44100 / frames Hz rather than at FREQUENCY (1000 Hz\n"
-         "                 loops 44 frames and sounds at 1002.27 Hz)\n"
-         "  -h, --help     show this text and exit\n"
-         "  -V, --version  show the version and exit\n"
+         "  --level DB       the level in whole dB from -60 to 0 (full level, the\n"
+         "                   default); --level -20 plays 20 dB below full level\n"
+         "  --channels MODE  quadrature (cosine left, sine right: the default),\n"
+         "                   in-phase (the same wave on both), left or right (the\n"
+         "                   other channel silent)\n"
+         "  --waveform NAME  sine (the default), square, triangle or sawtooth, each\n"
+         "                   without a component at or above half the sound card's\n"
+         "                   rate, so none aliases\n"
+         "  --one-period     loop the whole number of frames nearest to one period at\n"
+         "                   44100 Hz, as earlier versions did: the tone then repeats\n"
+         "                   at 44100 / frames Hz rather than at FREQUENCY (1000 Hz\n"
+         "                   loops 44 frames and sounds at 1002.27 Hz); always a sine\n"
+         "  -h, --help       show this text and exit\n"
+         "  -V, --version    show the version and exit\n"
+         "Each option with a value may also be written --level=DB, and so on. Those\n"
+         "given replace the stored ones.\n"
          "\n"
          "Keys: digits and Backspace edit the frequency, Enter confirms it, O (Space\n"
-         "in the box, Alt+O) switches output on and off, Esc quits. See tonmesh(1).\n";
+         "in the box, Alt+O) switches output on and off, Esc quits. F5 and F6 lower and\n"
+         "raise the level by 1 dB (with Shift by 10 dB), F7 steps through the channel\n"
+         "modes and F8 through the waveforms (with Shift backwards); a right click\n"
+         "lists them all. See tonmesh(1).\n";
 }
 
 std::string UnknownOptionText(const std::string& option) {

@@ -5,18 +5,26 @@
 #include <string>
 #include <vector>
 
+#include "startup/start_up.h"
+
 struct CommandLine {
-  enum class Action { Run, Help, Version, UnknownOption };
+  enum class Action { Run, Help, Version, UnknownOption, BadValue };
   Action action = Action::Run;
   std::string frequencyText;  // for Run
   bool onePeriod = false;     // for Run: --one-period, the loop of the frames nearest one period
+  StyleRequest style;         // for Run: --level, --channels, --waveform
   std::string option;         // for UnknownOption: the argument as given
+  std::string error;          // for BadValue: the line for stderr
 };
 
-// --one-period may stand anywhere and is taken out of the frequency text. Of
-// the other options the first decides: --help/-h, --version/-V, or an unknown
-// one (an argument starting with '-' and a letter or a second '-'). A sign
-// before a number ("-5", "-.5") is no option.
+// --one-period, --level DB, --channels MODE and --waveform NAME (each also
+// written --level=DB) may stand anywhere and are taken out of the frequency
+// text; the value is the next argument whatever it looks like, so
+// "--level -20" is a level, and the last of one option given twice counts. Of
+// the other options the first decides: --help/-h, --version/-V, an unknown
+// one (an argument starting with '-' and a letter or a second '-'), or a
+// value that is missing or not one the option takes. A sign before a number
+// ("-5", "-.5") is no option.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 std::string UsageText();

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
     case CommandLine::Action::UnknownOption:
       std::fputs(UnknownOptionText(line.option).c_str(), stderr);
       return 2;
+    case CommandLine::Action::BadValue:
+      std::fputs(line.error.c_str(), stderr);
+      return 2;
     case CommandLine::Action::Run: break;
   }
   const std::string& commandLine = line.frequencyText;
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
   StartUpState startUp;
   Form1 window(tones, [&startUp](Form1& f, int status) { Form_Unload(f, startUp, status); });
   window.form.SetIcon(LoadIconImages(":/icons"));
-  Form_Load(window, startUp, commandLine);
+  Form_Load(window, startUp, commandLine, line.style);
   // A session's or a terminal's request to end closes the window, as Esc does.
   CallOnEndingSignals([&window] { window.form.Close(); });
   window.form.Show();

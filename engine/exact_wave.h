@@ -4,6 +4,7 @@
 // asked, and its last frame runs on into its first with no seam.
 #include <cstdint>
 
+#include "engine/tone_style.h"
 #include "engine/wave_image.h"
 
 // Whether a rate carries both frequencies: each at least 1 Hz and strictly
@@ -17,8 +18,13 @@ bool RateCarries(std::int32_t rate, std::int32_t firstHz, std::int32_t secondHz)
 std::int32_t ExactLoopFrames(std::int32_t rate, std::int32_t firstHz, std::int32_t secondHz);
 
 // Writes the header and the exact loop at `rate` (kLowestFramesPerSecond to
-// kHighestFramesPerSecond): a sine of firstHz on the right, a cosine of
-// secondHz on the left, amplitude kAmplitude. When the rate does not carry
-// them, the header alone (no frames), which no sound service plays: silence,
-// never an alias. Frames past the new count keep their old values.
-void BuildExactWave(WaveRecord& image, std::int32_t rate, std::int32_t firstHz, std::int32_t secondHz);
+// kHighestFramesPerSecond) in the given style: firstHz on the right, secondHz
+// on the left. The default style is a sine of firstHz on the right and a
+// cosine of secondHz on the left, amplitude kAmplitude. Other waveforms hold
+// only harmonics below half the rate and are scaled as a whole so that their
+// highest sample is kAmplitude at 0 dB; the level scales every waveform. When
+// the rate does not carry the frequencies, the header alone (no frames),
+// which no sound service plays: silence, never an alias. Frames past the new
+// count keep their old values.
+void BuildExactWave(WaveRecord& image, std::int32_t rate, std::int32_t firstHz, std::int32_t secondHz,
+                    const ToneStyle& style = {});

@@ -26,7 +26,7 @@ void WriteWaveHeader(WaveRecord& image, std::int32_t frames, std::int32_t channe
   image.DataSize.Set(dataSize);
 }
 
-void BuildSineWave(WaveRecord& image, double firstHz, double secondHz) {
+void BuildSineWave(WaveRecord& image, double firstHz, double secondHz, const ToneStyle& style) {
   // The order of these steps decides the frame count at 840 and 5880 Hz:
   // the quotient of the two rounded reciprocals is rounded, not 44100 / f.
   const double dt = 1.0 / kFramesPerSecond;
@@ -41,10 +41,14 @@ void BuildSineWave(WaveRecord& image, double firstHz, double secondHz) {
   // Time advances by adding one frame's duration, each sum rounded to double:
   // the samples' last bits follow from that order, and t = i * dt would give
   // others.
+  const double amplitude = kAmplitude * LevelGain(style.levelDb);
+  const bool left = style.channels != ChannelMode::RightOnly, right = style.channels != ChannelMode::LeftOnly;
+  const bool cosine = style.channels == ChannelMode::Quadrature;
   double t = 0;
   for (std::int32_t i = 0; i < frames; ++i) {
-    image.Frames[i].RightSample.Set(RoundToInt16(kAmplitude * std::sin(w1 * t)));
-    image.Frames[i].LeftSample.Set(RoundToInt16(kAmplitude * std::cos(w2 * t)));
+    image.Frames[i].RightSample.Set(right ? RoundToInt16(amplitude * std::sin(w1 * t)) : std::int16_t{0});
+    image.Frames[i].LeftSample.Set(
+        left ? RoundToInt16(amplitude * (cosine ? std::cos(w2 * t) : std::sin(w2 * t))) : std::int16_t{0});
     t = t + dt;
   }
 }

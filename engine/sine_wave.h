@@ -5,6 +5,7 @@
 // rather than at the frequency asked.
 #include <cstdint>
 
+#include "engine/tone_style.h"
 #include "engine/wave_image.h"
 
 inline constexpr double kAmplitude = 32000;  // a little headroom below full scale
@@ -21,6 +22,7 @@ inline constexpr int kOnePeriodCapacityFrames = 5000;
 
 // Writes the header and the whole number of frames nearest to one period of
 // firstHz (capped at kOnePeriodCapacityFrames): a sine of firstHz on the right, a
-// cosine of secondHz on the left. firstHz must be greater than zero. Frames
-// past the new count keep their old values.
-void BuildSineWave(WaveRecord& image, double firstHz, double secondHz);
+// cosine of secondHz on the left. The style's level and channels apply as in
+// the exact loop; its waveform does not: this image is always a sine. firstHz
+// must be greater than zero. Frames past the new count keep their old values.
+void BuildSineWave(WaveRecord& image, double firstHz, double secondHz, const ToneStyle& style = {});

@@ -12,6 +12,7 @@ WaveRecord WaveImage{};
 namespace {
 SoundService* activeService = nullptr;
 LoopShape loopShape = LoopShape::Exact;
+ToneStyle toneStyle;
 
 // The tone last asked for and not stopped since, so that it can be built
 // again when the sink's rate changes.
@@ -40,6 +41,9 @@ void UseLoopShape(LoopShape shape) {
   loopShape = shape;
   Follow();
 }
+
+void UseToneStyle(const ToneStyle& style) { toneStyle = style; }
+const ToneStyle& CurrentToneStyle() { return toneStyle; }
 
 void UseSoundService(SoundService* service) {
   activeService = service;
@@ -74,12 +78,12 @@ std::int32_t PlayTone(double firstHz, double secondHz) {
   if (secondHz == -1) secondHz = firstHz;
   wanted = {true, firstHz, secondHz};
   if (loopShape == LoopShape::OnePeriod) {
-    BuildSineWave(WaveImage, firstHz, secondHz);
+    BuildSineWave(WaveImage, firstHz, secondHz, toneStyle);
   } else {
     // Before the sink's rate is known the image is built at a guess, and
     // built again once the service has learnt it.
     if (activeService != nullptr && activeService->SinkRate() == 0) activeService->LearnSinkRate();
-    BuildExactWave(WaveImage, ToneRate(), RoundToInt32(firstHz), RoundToInt32(secondHz));
+    BuildExactWave(WaveImage, ToneRate(), RoundToInt32(firstHz), RoundToInt32(secondHz), toneStyle);
   }
   return PlayWave(WaveImage, SND_ASYNC | SND_LOOP);
 }

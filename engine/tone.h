@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/sound_service.h"
+#include "engine/tone_style.h"
 #include "engine/wave_image.h"
 
 // The engine's one buffer, zero at start and alive for the whole process. The
@@ -15,6 +16,13 @@ extern WaveRecord WaveImage;
 // default), or the frames nearest to one period of engine/sine_wave.h.
 enum class LoopShape { Exact, OnePeriod };
 void UseLoopShape(LoopShape shape);
+
+// The level, channels and waveform of every tone PlayTone builds from now on,
+// the one built again at a new sink rate included. The one-period loop takes
+// the level and the channels only: it is always a sine. A tone already
+// playing keeps its sound until the next StopSound and PlayTone.
+void UseToneStyle(const ToneStyle& style);
+const ToneStyle& CurrentToneStyle();
 
 // Builds WaveImage for firstHz (secondHz -1 means the same frequency) and
 // starts it looping. The exact loop takes each frequency to the nearest whole

@@ -20,6 +20,41 @@ const Font kTahoma{"Tahoma", 8.25};
 const Font kSansSerif{"MS Sans Serif", 8.25};
 const Font kArrowFont{"Marlett", 11.25, true};
 
+// The keys of the level, channels and waveform: function keys, which type no
+// character, so that no shortcut or edit of the frequency sees them.
+struct StyleKey {
+  const char* keys;
+  void (Form1::*step)(int);
+  int by;
+};
+constexpr StyleKey kStyleKeys[] = {
+    {"F5", &Form1::StepLevel, -1},      {"Shift+F5", &Form1::StepLevel, -10},  {"F6", &Form1::StepLevel, +1},
+    {"Shift+F6", &Form1::StepLevel, +10}, {"F7", &Form1::StepChannels, +1},   {"Shift+F7", &Form1::StepChannels, -1},
+    {"F8", &Form1::StepWaveform, +1},   {"Shift+F8", &Form1::StepWaveform, -1},
+};
+
+// The levels the menu lists; the current one joins them when it is another.
+constexpr int kListedLevels[] = {0, -3, -6, -10, -20, -30, -40, -50, -60};
+
+std::string LevelText(int db) { return std::to_string(db) + " dB"; }
+
+std::string ChannelsText(ChannelMode mode) {
+  switch (mode) {
+    case ChannelMode::Quadrature: return "quadrature";
+    case ChannelMode::InPhase: return "in phase";
+    case ChannelMode::LeftOnly: return "left only";
+    case ChannelMode::RightOnly: return "right only";
+  }
+  return {};
+}
+
+std::string Capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+MenuChoice::Mark MarkOf(bool current) { return current ? MenuChoice::Mark::Checked : MenuChoice::Mark::Unchecked; }
+
 std::string StepTip(char sign, std::int32_t step) { return std::string(" ") + sign + std::to_string(step) + " "; }
 
 // Marlett shows "t" and "u" as arrow heads; without it, arrows of the sans serif.
@@ -41,6 +76,7 @@ Form1::Form1(TonePort& tones, UnloadHandler unload)
       tFreq(PicFreq),
       lHz(PicFreq, "Hz"),
       fButtons(form),
+      lStyle(fButtons, ""),
       ckOut(fButtons, "&ON"),
       hsHz(fButtons),
       Timer1(1),
@@ -67,6 +103,11 @@ Form1::Form1(TonePort& tones, UnloadHandler unload)
 
   fButtons.Place(60, 630, 2235, 1155);
   fButtons.SetFont(kSansSerif);
+
+  // In the strip above the buttons, hidden while the style is the default.
+  lStyle.Place(120, 15, 1995, 180);
+  lStyle.SetFont({"Tahoma", 6.75});
+  lStyle.SetVisible(false);
 
   ckOut.Place(1680, 210, 405, 525);
   ckOut.SetFont({"Tahoma", 8.25, true});
@@ -102,6 +143,12 @@ Form1::Form1(TonePort& tones, UnloadHandler unload)
   ckOut.onClick = [this] { ckOut_Click(); };
   hsHz.onChange = [this] { hsHz_Change(); };
   Timer1.onTimer = [this] { Timer1_Timer(); };
+  form.onContextMenu = [this] { return Form_ContextMenu(); };
+  for (const StyleKey& key : kStyleKeys) {
+    const StyleKey* k = &key;
+    form.AddShortcut(key.keys, [this, k] { (this->*k->step)(k->by); });
+  }
+  ShowStyle();
   if (unload) form.onUnload = [this, unload = std::move(unload)](int status) { unload(*this, status); };
   Timer1.SetEnabled(true);
   ckOut.SetFocus();
@@ -246,4 +293,62 @@ void Form1::PicFreq_Click() { tFreq.SetFocus(); }
 void Form1::FinishTone() {
   Timer1.SetEnabled(false);
   tones_.FinishSound();
+}
+
+void Form1::SetStyle(const ToneStyle& style) {
+  const ToneStyle wanted{ClampLevel(style.levelDb), style.channels, style.waveform};
+  if (wanted == Style) return;
+  Style = wanted;
+  ShowStyle();
+  tones_.UseToneStyle(Style);
+  // Heard at once, through the same fade as a new frequency.
+  if (Timer1.Enabled() && ckOut.Value() == 1) {
+    tones_.StopSound();
+    tones_.PlayTone(NumericValue(tFreq.Text()));
+  }
+}
+
+void Form1::StepLevel(int db) { SetStyle({Style.levelDb + db, Style.channels, Style.waveform}); }
+void Form1::StepChannels(int step) { SetStyle({Style.levelDb, StepChannelMode(Style.channels, step), Style.waveform}); }
+void Form1::StepWaveform(int step) {
+  SetStyle({Style.levelDb, Style.channels, ::StepWaveform(Style.waveform, step)});
+}
+
+void Form1::ShowStyle() {
+  const ToneStyle defaults;
+  std::string shown;
+  auto add = [&shown](const std::string& part) { shown += (shown.empty() ? "" : ", ") + part; };
+  if (Style.levelDb != defaults.levelDb) add(LevelText(Style.levelDb));
+  if (Style.waveform != defaults.waveform) add(std::string(NameOf(Style.waveform)));
+  if (Style.channels != defaults.channels) add(ChannelsText(Style.channels));
+  lStyle.SetCaption(shown);
+  lStyle.SetVisible(!shown.empty());
+  // A screen reader hears all three, defaults included.
+  form.SetAccessibleDescription("Level " + LevelText(Style.levelDb) + ", channels " + ChannelsText(Style.channels) +
+                                ", waveform " + std::string(NameOf(Style.waveform)));
+}
+
+std::vector<Submenu> Form1::Form_ContextMenu() {
+  Submenu level{"&Level", {}};
+  level.choices.push_back({"Louder by 1 dB", "F6", MenuChoice::Mark::None, [this] { StepLevel(+1); }});
+  level.choices.push_back({"Quieter by 1 dB", "F5", MenuChoice::Mark::None, [this] { StepLevel(-1); }});
+  std::vector<int> levels(std::begin(kListedLevels), std::end(kListedLevels));
+  if (std::find(levels.begin(), levels.end(), Style.levelDb) == levels.end()) {
+    levels.push_back(Style.levelDb);
+    std::sort(levels.rbegin(), levels.rend());
+  }
+  for (const int db : levels)
+    level.choices.push_back({LevelText(db), "", MarkOf(db == Style.levelDb),
+                             [this, db] { SetStyle({db, Style.channels, Style.waveform}); }});
+
+  Submenu channels{"&Channels", {}};
+  for (const ChannelMode mode : kChannelModes)
+    channels.choices.push_back({Capitalised(ChannelsText(mode)), "", MarkOf(mode == Style.channels),
+                                [this, mode] { SetStyle({Style.levelDb, mode, Style.waveform}); }});
+
+  Submenu waveform{"&Waveform", {}};
+  for (const Waveform wave : kWaveforms)
+    waveform.choices.push_back({Capitalised(std::string(NameOf(wave))), "", MarkOf(wave == Style.waveform),
+                                [this, wave] { SetStyle({Style.levelDb, Style.channels, wave}); }});
+  return {level, channels, waveform};
 }

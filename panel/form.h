@@ -1,6 +1,8 @@
 #pragma once
 // Form1: the program's only window. A coloured display of the frequency with
-// its unit, five pairs of step buttons, the ON/OFF toggle and a scroll bar.
+// its unit, five pairs of step buttons, the ON/OFF toggle and a scroll bar;
+// above the buttons, a line that shows the level, channels and waveform
+// whenever one of them is not the default.
 // The frequency text in tFreq is the one place that holds the frequency.
 //
 // Handler chains. A write by the program raises the written control's handler
@@ -27,13 +29,18 @@
 //   Timer1_Timer    -> StopSound and PlayTone on a new frequency, then lets
 //                      pending events run, so any chain above may run nested
 //                      inside a tick.
+//   F5 to F8 and the context menu -> SetStyle (shows it; while the tone
+//                      sounds, StopSound and PlayTone at once). These keys
+//                      type no character, so neither key handler sees them.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/tone_style.h"
 #include "panel/display_scheme.h"
 #include "panel/tone_port.h"
 #include "platform/toolkit/command_button.h"
@@ -58,6 +65,7 @@ class Form1 {
   TextBox tFreq;
   Label lHz;
   Frame fButtons;
+  Label lStyle;
   ToggleButton ckOut;
   ScrollBar hsHz;
   std::array<std::unique_ptr<CommandButton>, 5> cHzUp;
@@ -66,6 +74,9 @@ class Form1 {
 
   // The frequency the poll last started; empty until it first does.
   std::optional<std::int32_t> LastFreq;
+
+  // The level, channels and waveform every tone is played in.
+  ToneStyle Style;
 
 
   // Output switching and polling.
@@ -89,12 +100,20 @@ class Form1 {
   void lHz_Click();
   void PicFreq_Click();
 
+  // Level, channels and waveform: the keys, the context menu and start-up.
+  void SetStyle(const ToneStyle& style);
+  void StepLevel(int db);
+  void StepChannels(int step);
+  void StepWaveform(int step);
+  std::vector<Submenu> Form_ContextMenu();
+
   // The unload's end of the tone: the poll stops, so nothing starts it again,
   // and the tone fades out; returns once the fade has been heard.
   void FinishTone();
 
  private:
   void Paint(const DisplayScheme& scheme);
+  void ShowStyle();
   void Step(std::int16_t index, int direction);
 
   TonePort& tones_;

@@ -5,3 +5,4 @@
 void EngineTones::StopSound() { ::StopSound(); }
 std::int32_t EngineTones::PlayTone(double hz) { return ::PlayTone(hz); }
 void EngineTones::FinishSound() { ::FinishSound(); }
+void EngineTones::UseToneStyle(const ToneStyle& style) { ::UseToneStyle(style); }

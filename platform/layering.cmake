@@ -35,6 +35,10 @@ function(tonmesh_check_layering root)
   foreach(folder engine panel startup platform/sound)
     tonmesh_forbid("${root}" ${folder} Qt "${qt}" "platform/toolkit and platform/system")
   endforeach()
+  # FFTW builds the band-limited waveforms; the rest of the program asks the engine.
+  foreach(folder panel startup platform/system platform/toolkit platform/sound)
+    tonmesh_forbid("${root}" ${folder} FFTW "fftw3[^\">]*" engine)
+  endforeach()
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)

@@ -12,13 +12,17 @@
 #include "platform/system/settings_store.h"
 #include "startup/prog_ver.h"
 #include "startup/settings_keys.h"
+#include "startup/stored_style.h"
 
 namespace {
 // A stored position in pixels; one that is not a number reads as the default.
 double PositionPixels(const std::string& text) { return LocaleNumberValue(text).value_or(NumericValue(kDefaultPosition)); }
+
+// The fallback that tells a missing key: no line of the file can hold it.
+constexpr std::string_view kMissing = "\n";
 }  // namespace
 
-void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine) {
+void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, const StyleRequest& request) {
   const ScreenMetrics screen = PrimaryScreenMetrics();
   state.PixelTwipsX = screen.twipsPerPixelX;
   state.PixelTwipsY = screen.twipsPerPixelY;
@@ -55,6 +59,22 @@ void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine) {
   if (commanded) f.tFreq.SetText(PlainNumberText(std::nearbyint(command)));
 
   f.hsHz.SetValue(RoundToInt32(NumericValue(f.tFreq.Text())));
+
+  // The style the user last chose, unless the command line chooses now;
+  // before any tone starts, so none plays in another.
+  const auto setting = [&state](std::string_view key, std::string_view fallback) {
+    std::string text = GetSetting(state.SettingsApp, state.SettingsSection, key, kMissing);
+    if (text == kMissing) return std::string(fallback);
+    state.styleStored = true;
+    return text;
+  };
+  ToneStyle style = StyleFromSettings(setting(kLevelKey, kDefaultLevel), setting(kChannelsKey, kDefaultChannels),
+                                      setting(kWaveformKey, kDefaultWaveform));
+  style.levelDb = request.levelDb.value_or(style.levelDb);
+  style.channels = request.channels.value_or(style.channels);
+  style.waveform = request.waveform.value_or(style.waveform);
+  f.SetStyle(style);
+
   if (commanded) f.ckOut.SetValue(1);
   f.SndEnabled(-1);
 }
@@ -70,6 +90,7 @@ void Form_Unload(Form1& f, const StartUpState& state, int status) {
     left = LocaleNumberText(leftTwips / state.PixelTwipsX);
   }
   const std::string frequency = PlainNumberText(NumericValue(f.tFreq.Text()));
+  const ToneStyle style = f.Style;
 
   // The program ends for the user at once; the file, however large, is
   // written after the window has gone and the tone has faded.
@@ -81,6 +102,11 @@ void Form_Unload(Form1& f, const StartUpState& state, int status) {
   SaveSetting(app, section, kWinTopKey, top);
   SaveSetting(app, section, kWinLeftKey, left);
   SaveSetting(app, section, kFrequencyKey, frequency);
+  if (state.styleStored || style != ToneStyle{}) {
+    SaveSetting(app, section, kLevelKey, LevelSetting(style.levelDb));
+    SaveSetting(app, section, kChannelsKey, NameOf(style.channels));
+    SaveSetting(app, section, kWaveformKey, NameOf(style.waveform));
+  }
   // The store has said on stderr what went wrong; the status says it too.
   EndProcess(FlushSettings() ? status : 1);
 }

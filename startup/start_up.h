@@ -1,8 +1,11 @@
 #pragma once
 // The window's load and unload: restoring and storing the window position and
 // the frequency, the caption, and taking a frequency from the command line.
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/tone_style.h"
 
 class Form1;
 
@@ -16,13 +19,25 @@ struct StartUpState {
   // window (Wayland) it is neither applied nor overwritten, but kept.
   std::string keptTop;
   std::string keptLeft;
+  // Whether the file held any of the style's keys. A file that never did
+  // gets them only once the style is not the default, so that at the
+  // defaults the unload changes no more lines than before there was a style.
+  bool styleStored = false;
+};
+
+// The level, channels and waveform the command line asks for; each one given
+// replaces the stored one.
+struct StyleRequest {
+  std::optional<int> levelDb;
+  std::optional<ChannelMode> channels;
+  std::optional<Waveform> waveform;
 };
 
 // Runs once, before the window is first shown. commandLine is every argument
-// after the program's name, joined by single spaces.
-void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine);
+// after the program's name that is no option, joined by single spaces.
+void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, const StyleRequest& request = {});
 
-// The one unload every ending runs: reads the position and the frequency,
-// takes the window off the screen, fades the tone out, stores both and ends
+// The one unload every ending runs: reads the position, the frequency and the
+// style, takes the window off the screen, fades the tone out, stores them and ends
 // the process with `status`, or with 1 when the store could not be written.
 [[noreturn]] void Form_Unload(Form1& f, const StartUpState& state, int status);

@@ -77,8 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLineTest, testing::ValuesIn(kCases),
 
 TEST(CommandLineTexts, TheUsageNamesEveryOptionAndTheRangeTheProgramPlays) {
   const std::string usage = UsageText();
-  EXPECT_EQ(usage.rfind("Usage: tonmesh [--one-period] [FREQUENCY]\n", 0), 0u) << usage;
-  EXPECT_NE(usage.find("  --one-period "), std::string::npos) << usage;
+  EXPECT_EQ(usage.rfind("Usage: tonmesh [OPTION]... [FREQUENCY]\n", 0), 0u) << usage;
+  for (const char* option : {"  --one-period ", "  --level DB ", "  --channels MODE ", "  --waveform NAME "})
+    EXPECT_NE(usage.find(option), std::string::npos) << option << " in " << usage;
+  for (const ChannelMode mode : kChannelModes) EXPECT_NE(usage.find(NameOf(mode)), std::string::npos) << usage;
+  for (const Waveform waveform : kWaveforms) EXPECT_NE(usage.find(NameOf(waveform)), std::string::npos) << usage;
   EXPECT_NE(usage.find("-h, --help"), std::string::npos) << usage;
   EXPECT_NE(usage.find("-V, --version"), std::string::npos) << usage;
   const std::string range =
@@ -87,6 +90,61 @@ TEST(CommandLineTexts, TheUsageNamesEveryOptionAndTheRangeTheProgramPlays) {
   for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 80u) << "a line wider than a terminal: " << usage.substr(start, end - start);
 }
+
+// The style's options: each with its value as the next argument or after
+// "=", taken out of the frequency text; a bad or missing value is named.
+struct StyleCase {
+  const char* name;
+  std::vector<std::string> args;
+  StyleRequest style;
+  std::string frequency;
+  std::string error;  // empty: a run
+};
+
+const StyleCase kStyleCases[] = {
+    {"LevelAsTheNextArgument", {"--level", "-20", "440"}, {-20, {}, {}}, "440", ""},
+    {"LevelAfterAnEqualsSign", {"--level=-60"}, {-60, {}, {}}, "", ""},
+    {"LevelZero", {"440", "--level", "0"}, {0, {}, {}}, "440", ""},
+    {"EveryChannelMode", {"--channels", "in-phase"}, {{}, ChannelMode::InPhase, {}}, "", ""},
+    {"LeftOnly", {"--channels=left"}, {{}, ChannelMode::LeftOnly, {}}, "", ""},
+    {"RightOnly", {"--channels=right"}, {{}, ChannelMode::RightOnly, {}}, "", ""},
+    {"Quadrature", {"--channels", "quadrature"}, {{}, ChannelMode::Quadrature, {}}, "", ""},
+    {"Square", {"--waveform", "square"}, {{}, {}, Waveform::Square}, "", ""},
+    {"Triangle", {"--waveform=triangle"}, {{}, {}, Waveform::Triangle}, "", ""},
+    {"Sawtooth", {"--waveform", "sawtooth"}, {{}, {}, Waveform::Sawtooth}, "", ""},
+    {"Sine", {"--waveform=sine"}, {{}, {}, Waveform::Sine}, "", ""},
+    {"AllThreeAroundAFrequency",
+     {"--waveform", "square", "1000", "--level=-6", "--channels", "left"},
+     {-6, ChannelMode::LeftOnly, Waveform::Square},
+     "1000",
+     ""},
+    {"TheLastOfTwoCounts", {"--level", "-3", "--level", "-9"}, {-9, {}, {}}, "", ""},
+    {"ALevelAboveFull", {"--level", "3"}, {}, "", "tonmesh: --level takes a whole number of dB from -60 to 0, not '3'\n"},
+    {"ALevelBelowTheLowest", {"--level=-61"}, {}, "", "tonmesh: --level takes a whole number of dB from -60 to 0, not '-61'\n"},
+    {"AFractionalLevel", {"--level", "-2.5"}, {}, "", "tonmesh: --level takes a whole number of dB from -60 to 0, not '-2.5'\n"},
+    {"AnEmptyLevel", {"--level="}, {}, "", "tonmesh: --level takes a whole number of dB from -60 to 0, not ''\n"},
+    {"NoLevelAtTheEnd", {"440", "--level"}, {}, "", "tonmesh: --level needs a value: a whole number of dB from -60 to 0\n"},
+    {"AnUnknownMode", {"--channels", "both"}, {}, "", "tonmesh: --channels takes quadrature, in-phase, left or right, not 'both'\n"},
+    {"AnUnknownWaveform", {"--waveform=Saw"}, {}, "", "tonmesh: --waveform takes sine, square, triangle or sawtooth, not 'Saw'\n"},
+    {"AnOptionIsNoValue", {"--waveform", "--help"}, {}, "", "tonmesh: --waveform takes sine, square, triangle or sawtooth, not '--help'\n"},
+};
+
+class StyleOptionsTest : public testing::TestWithParam<StyleCase> {};
+
+TEST_P(StyleOptionsTest, GiveTheStyleOrNameTheBadValue) {
+  const StyleCase& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  EXPECT_EQ(line.action, c.error.empty() ? Action::Run : Action::BadValue);
+  EXPECT_EQ(line.error, c.error);
+  if (!c.error.empty()) return;
+  EXPECT_EQ(line.style.levelDb, c.style.levelDb);
+  EXPECT_EQ(line.style.channels, c.style.channels);
+  EXPECT_EQ(line.style.waveform, c.style.waveform);
+  EXPECT_EQ(line.frequencyText, c.frequency);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StyleOptionsTest, testing::ValuesIn(kStyleCases),
+                         [](const testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTexts, AnUnknownOptionIsNamedWithAHint) {
   EXPECT_EQ(UnknownOptionText("--bogus"),

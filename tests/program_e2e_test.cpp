@@ -331,7 +331,7 @@ TEST_F(ProgramTest, ALostDisplayStillFadesTheToneAndStoresTheFrequency) {
 
 TEST(ProgramCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
   unsetenv("DISPLAY");
-  EXPECT_NE(CommandOutput({TONMESH_BINARY, "--help"}).find("Usage: tonmesh [--one-period] [FREQUENCY]"), std::string::npos);
+  EXPECT_NE(CommandOutput({TONMESH_BINARY, "--help"}).find("Usage: tonmesh [OPTION]... [FREQUENCY]"), std::string::npos);
   EXPECT_EQ(CommandOutput({TONMESH_BINARY, "--version"}), "Quarvel Tonmesh v" + ProgVer() + "\n");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("QT_QPA_PLATFORM");

@@ -23,12 +23,13 @@ class StartUpTest : public testing::Test {
     panel.reset();
     FlushSettings();
   }
-  Form1& Start(const std::string& ini, const std::string& commandLine) {
+  Form1& Start(const std::string& ini, const std::string& commandLine, const StyleRequest& request = {}) {
     if (!ini.empty()) config.Write("[Tonmesh]\n" + ini);
     FlushSettings();  // forget any store opened by an earlier case
+    state = {};
     panel = std::make_unique<Form1>(
         tones, [this](Form1& f, int status) { Form_Unload(f, state, status); });
-    Form_Load(*panel, state, commandLine);
+    Form_Load(*panel, state, commandLine, request);
     return *panel;
   }
 
@@ -149,6 +150,73 @@ TEST_F(StartUpTest, AGarbledFileReadsAsMissingAndAnUnwritableStoreEndsWithStatus
   std::filesystem::create_directory(config.File());  // a folder where the file should be
   EXPECT_EQ(EndingStatus([&] { f.form.Close(); }), 1) << "a save that failed is not a success";
   EXPECT_TRUE(std::filesystem::is_directory(config.File())) << "what stood there is left alone";
+}
+
+struct StoredStyle {
+  const char* name;
+  const char* ini;
+  StyleRequest request;
+  ToneStyle style;
+};
+
+TEST_F(StartUpTest, TheStoredStyleReadsWithDefaultsForWhatIsMissingOrGarbledAndTheCommandLineWins) {
+  using CM = ChannelMode;
+  using WF = Waveform;
+  const StoredStyle cases[] = {
+      {"nothing stored", "", {}, {0, CM::Quadrature, WF::Sine}},
+      {"all three", "Level=-20\nChannels=left\nWaveform=square\n", {}, {-20, CM::LeftOnly, WF::Square}},
+      {"quoted, as QSettings may write", "Level=\"-6\"\nChannels=\"in-phase\"\n", {}, {-6, CM::InPhase, WF::Sine}},
+      {"the lowest level", "Level=-60\nChannels=right\nWaveform=sawtooth\n", {}, {-60, CM::RightOnly, WF::Sawtooth}},
+      {"above the range is full level", "Level=12\nWaveform=triangle\n", {}, {0, CM::Quadrature, WF::Triangle}},
+      {"below the range is the lowest", "Level=-100\n", {}, {-60, CM::Quadrature, WF::Sine}},
+      {"far below the range", "Level=-99999999999999999999999\n", {}, {-60, CM::Quadrature, WF::Sine}},
+      {"between two levels, the quieter", "Level=-20.5\n", {}, {-21, CM::Quadrature, WF::Sine}},
+      {"a level that is no number", "Level=loud\nChannels=both\nWaveform=Square\n", {}, {0, CM::Quadrature, WF::Sine}},
+      {"a number with more after it", "Level=-20dB\n", {}, {0, CM::Quadrature, WF::Sine}},
+      {"an empty level", "Level=\n", {}, {0, CM::Quadrature, WF::Sine}},
+      {"the command line over what is stored",
+       "Level=-20\nChannels=left\nWaveform=square\n",
+       {-40, CM::InPhase, WF::Triangle},
+       {-40, CM::InPhase, WF::Triangle}},
+      {"the command line's level alone", "Level=-20\nChannels=left\n", {-3, {}, {}}, {-3, CM::LeftOnly, WF::Sine}},
+  };
+  for (const StoredStyle& c : cases) {
+    SCOPED_TRACE(c.name);
+    Form1& f = Start(c.ini[0] != 0 ? c.ini : "[x]\n", "", c.request);
+    EXPECT_EQ(f.Style, c.style);
+    EXPECT_EQ(tones.style, c.style) << "the engine plays what the window shows";
+    tones = RecordingTones{};
+  }
+}
+
+TEST_F(StartUpTest, AToneStartedByTheCommandLinePlaysInTheStoredStyleFromItsFirstFrame) {
+  Start("Level=-30\nWaveform=square\n", "440");
+  EXPECT_EQ(tones.Take(), (std::vector<std::string>{"style -30 dB quadrature square", "stop", "play 440", "stop",
+                                                    "play 440"}));
+}
+
+TEST_F(StartUpTest, TheUnloadStoresTheStyleAndLeavesAFileWithoutOneAsItWasAtTheDefaults) {
+  // At the defaults a file that never held the style gets no line of it.
+  Form1& plain = Start("Frequency=440\n", "");
+  EXPECT_EQ(EndingStatus([&] { plain.form.Close(); }), 0);
+  EXPECT_EQ(config.Read().find("Level="), std::string::npos) << config.Read();
+  EXPECT_EQ(config.Read().find("Channels="), std::string::npos) << config.Read();
+  EXPECT_EQ(config.Read().find("Waveform="), std::string::npos) << config.Read();
+
+  Form1& styled = Start("", "");
+  styled.SetStyle({-20, ChannelMode::RightOnly, Waveform::Triangle});
+  EXPECT_EQ(EndingStatus([&] { styled.form.Close(); }), 0);
+  std::string file = config.Read();
+  for (const char* line : {"Level=-20\n", "Channels=right\n", "Waveform=triangle\n", "Frequency=440\n"})
+    EXPECT_NE(file.find(line), std::string::npos) << line << " in " << file;
+  EXPECT_EQ(Start("", "").Style, (ToneStyle{-20, ChannelMode::RightOnly, Waveform::Triangle}));
+
+  // Back at the defaults, the stored style is overwritten with them.
+  panel->SetStyle({});
+  EXPECT_EQ(EndingStatus([&] { panel->form.Close(); }), 0);
+  file = config.Read();
+  for (const char* line : {"Level=0\n", "Channels=quadrature\n", "Waveform=sine\n"})
+    EXPECT_NE(file.find(line), std::string::npos) << line << " in " << file;
 }
 
 TEST(ProgVer, JoinsMajorTwoDigitMinorAndARevisionLetter) {

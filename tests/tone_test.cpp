@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "engine/exact_wave.h"
 #include "tests/support/recording_sound_service.h"
 
 namespace {
@@ -18,6 +20,7 @@ class ToneTest : public testing::Test {
   void TearDown() override {
     UseSoundService(nullptr);
     UseLoopShape(LoopShape::Exact);
+    UseToneStyle({});
   }
   RecordingSoundService service;
 };
@@ -84,6 +87,33 @@ TEST_F(ToneTest, TheExactLoopIsBuiltAgainWhenTheSinksRateChanges) {
 
   UseLoopShape(LoopShape::OnePeriod);
   EXPECT_EQ(service.replay, nullptr);
+}
+
+// The style chosen is in every image from then on, the one built again at
+// a new sink rate too: nothing the program does by itself restores the full
+// level.
+TEST_F(ToneTest, TheChosenStyleIsBuiltIntoEveryToneAndIntoItsRebuildAtANewRate) {
+  const ToneStyle quiet{-30, ChannelMode::LeftOnly, Waveform::Triangle};
+  static WaveRecord expected;
+  const auto bytes = [](const WaveRecord& image) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(&image);
+    return std::vector<unsigned char>(begin, begin + kWaveHeaderBytes + image.DataSize.Get());
+  };
+  UseToneStyle(quiet);
+  EXPECT_EQ(CurrentToneStyle(), quiet);
+  service.sinkRate = 48000;
+  PlayTone(1000);
+  BuildExactWave(expected, 48000, 1000, 1000, quiet);
+  ASSERT_EQ(service.calls.size(), 1u);
+  EXPECT_EQ(service.calls[0].image, bytes(expected));
+
+  service.sinkRate = 44100;
+  service.calls.clear();
+  ASSERT_NE(service.replay, nullptr);
+  service.replay();
+  BuildExactWave(expected, 44100, 1000, 1000, quiet);
+  ASSERT_EQ(service.calls.size(), 2u);
+  EXPECT_EQ(service.calls[1].image, bytes(expected));
 }
 
 TEST_F(ToneTest, AFrequencyNoRateCarriesHandsOverAnImageWithoutFrames) {

@@ -24,6 +24,10 @@ void Control::SetToolTip(std::string_view text) {
 }
 
 void Control::SetAccessibleName(std::string_view name) { widget_->setAccessibleName(ToQString(name)); }
+void Control::SetAccessibleDescription(std::string_view text) { widget_->setAccessibleDescription(ToQString(text)); }
+
+void Control::SetVisible(bool visible) { widget_->setVisible(visible); }
+bool Control::Visible() const { return widget_->isVisibleTo(widget_->parentWidget()); }
 
 namespace {
 // Each kind of widget paints its face from a different palette role.

@@ -34,6 +34,11 @@ class Control {
   void SetToolTip(std::string_view text);
   // What a screen reader calls the control.
   void SetAccessibleName(std::string_view name);
+  // What a screen reader says of the control besides its name (a tool tip
+  // sets this too).
+  void SetAccessibleDescription(std::string_view text);
+  void SetVisible(bool visible);
+  bool Visible() const;
   void SetBackColour(Colour colour);
   void SetForeColour(Colour colour);
   Colour BackColour() const;

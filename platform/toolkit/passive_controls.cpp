@@ -28,6 +28,9 @@ Label::Label(Control& parent, std::string_view caption) : Control(new Clickable<
   label->setFocusPolicy(Qt::NoFocus);
 }
 
+void Label::SetCaption(std::string_view caption) { static_cast<QLabel*>(Widget())->setText(ToQString(caption)); }
+std::string Label::Caption() const { return static_cast<QLabel*>(Widget())->text().toStdString(); }
+
 void Label::FitToCaption() { Widget()->adjustSize(); }
 
 void Label::SetBuddy(Control& control) { static_cast<QLabel*>(Widget())->setBuddy(control.Widget()); }

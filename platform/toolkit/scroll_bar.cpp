@@ -8,6 +8,8 @@ ScrollBar::ScrollBar(Control& parent) : Control(new QScrollBar(Qt::Horizontal, p
   bar_->setTracking(false);
   // Clicking the bar takes the focus, so the frequency box is confirmed first.
   bar_->setFocusPolicy(Qt::StrongFocus);
+  // The window's context menu, not the bar's own.
+  bar_->setContextMenuPolicy(Qt::NoContextMenu);
   QObject::connect(bar_, &QScrollBar::valueChanged, bar_, HandlerOf(*this, &ScrollBar::onChange));
 }
 

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QShortcut>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QWidget>
@@ -34,6 +37,31 @@ class ToolWindow::Window : public QWidget {
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     if (ToolWindow* owner = owner_.Get()) owner->Close();
+  }
+  // Reaches here from every child that has no menu of its own.
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    ToolWindow* owner = owner_.Get();
+    if (owner == nullptr || !owner->onContextMenu) return e->ignore();
+    NoteActivity();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const Submenu& submenu : owner->onContextMenu()) {
+      QMenu* sub = menu->addMenu(ToQString(submenu.caption));
+      for (const MenuChoice& choice : submenu.choices) {
+        QAction* action = sub->addAction(ToQString(choice.caption));
+        if (!choice.keys.empty()) action->setShortcut(QKeySequence(ToQString(choice.keys)));
+        // Shown beside the choice only: the window's own shortcut does the work.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setCheckable(choice.mark != MenuChoice::Mark::None);
+        action->setChecked(choice.mark == MenuChoice::Mark::Checked);
+        QObject::connect(action, &QAction::triggered, menu, [choose = choice.choose] {
+          NoteActivity();
+          if (choose) choose();
+        });
+      }
+    }
+    menu->popup(e->globalPos());
+    e->accept();
   }
   void paintEvent(QPaintEvent* e) override {
     QWidget::paintEvent(e);
@@ -167,6 +195,15 @@ int ToolWindow::OuterHeight() const {
   if (frame != window_->geometry()) return frame.height();
   const FrameExtents expected = ExpectedFrame();
   return window_->height() + expected.top + expected.bottom;
+}
+
+void ToolWindow::AddShortcut(std::string_view keys, std::function<void()> handler) {
+  auto* shortcut = new QShortcut(QKeySequence(ToQString(keys)), window_);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, window_, [handler = std::move(handler)] {
+    NoteActivity();
+    handler();
+  });
 }
 
 void ToolWindow::SetKeyPreview(bool on) { keyPreview_ = on; }

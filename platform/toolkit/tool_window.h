@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/toolkit/context_menu.h"
 #include "platform/toolkit/control.h"
 #include "platform/toolkit/frame_request.h"
 #include "platform/toolkit/icon_image.h"
@@ -60,7 +61,15 @@ class ToolWindow : public Control {
   // process at once with status 1, leaving the window alone.
   void CloseAtExit();
 
+  // Runs `handler` whenever the keys ("F5", "Shift+F5") are pressed in the
+  // window, wherever its focus is; they then go to no control.
+  void AddShortcut(std::string_view keys, std::function<void()> handler);
+
   std::function<void(std::int16_t& code)> onKeyPress;  // the code is only read
+  // The context menu of the right mouse button or the menu key, anywhere in
+  // the window but in a control with a menu of its own (a text box); asked
+  // for its submenus each time it opens. Unset: no menu.
+  std::function<std::vector<Submenu>()> onContextMenu;
   // The unload: given the status the process is to end with, it ends the
   // process itself (the window ends it after a handler that returns).
   std::function<void(int status)> onUnload;

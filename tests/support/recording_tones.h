@@ -14,10 +14,16 @@ class RecordingTones : public TonePort {
     return 1;
   }
   void FinishSound() override { calls.push_back("finish"); }
+  void UseToneStyle(const ToneStyle& s) override {
+    calls.push_back("style " + std::to_string(s.levelDb) + " dB " + std::string(NameOf(s.channels)) + " " +
+                    std::string(NameOf(s.waveform)));
+    style = s;
+  }
   std::vector<std::string> Take() {
     std::vector<std::string> taken;
     taken.swap(calls);
     return taken;
   }
   std::vector<std::string> calls;
+  ToneStyle style;  // the last one handed over
 };
