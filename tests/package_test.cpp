@@ -4,27 +4,19 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "startup/prog_ver.h"
 #include "tests/support/debian_package.h"
+#include "tests/support/file_text.h"
 #include "tests/support/package_suite.h"
 #include "tests/support/skipping.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class PackageTest : public PackageSuite<PackageTest> {
  public:
@@ -43,7 +35,7 @@ TEST_F(PackageTest, HoldsTheProgramItsDesktopFilesManualCopyrightAndChangelog) {
                            "./usr/share/icons/hicolor/scalable/apps/tonmesh.svg",
                            "./usr/share/doc/tonmesh/copyright", "./usr/share/doc/tonmesh/changelog.gz"})
     EXPECT_NE(list.find(std::string(" ") + path + "\n"), std::string::npos) << path << " missing from\n" << list;
-  EXPECT_EQ(ReadFile(Installed("usr/share/doc/tonmesh/copyright")), ReadFile(LICENSE_FILE));
+  EXPECT_EQ(FileText(Installed("usr/share/doc/tonmesh/copyright")), FileText(LICENSE_FILE));
 }
 
 // Beside the SVG, for menus and docks that draw no SVG: a PNG image in each
@@ -52,7 +44,7 @@ TEST_F(PackageTest, HoldsTheIconAsPngImagesOfTheThemesSizes) {
   for (const int size : {16, 32, 48, 64, 128, 256}) {
     SCOPED_TRACE(size);
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-    const std::string png = ReadFile(Installed("usr/share/icons/hicolor/" + folder + "/apps/tonmesh.png"));
+    const std::string png = FileText(Installed("usr/share/icons/hicolor/" + folder + "/apps/tonmesh.png"));
     ASSERT_GE(png.size(), 24u) << "no image in " << folder;
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     // The header chunk comes first: its width and height, big-endian, at bytes 16 and 20.
@@ -91,7 +83,7 @@ TEST_F(PackageTest, ItsDesktopEntryMetadataAndManualPassTheirValidators) {
   const fs::path metainfo = Installed("usr/share/metainfo/com.quarvel.Tonmesh.metainfo.xml");
   const Outcome appstream = RunTool({"appstreamcli", "validate", "--no-net", metainfo.string()});
   EXPECT_EQ(appstream.status, 0) << appstream.out;
-  EXPECT_NE(ReadFile(metainfo).find("<release version=\"" PROJECT_VERSION_TEXT "\""), std::string::npos);
+  EXPECT_NE(FileText(metainfo).find("<release version=\"" PROJECT_VERSION_TEXT "\""), std::string::npos);
 
   const Outcome manual =
       RunTool({"man", "--warnings", "-l", Installed("usr/share/man/man1/tonmesh.1.gz").string()}, "/dev/null");

@@ -18,6 +18,7 @@
 #include "startup/prog_ver.h"
 #include "tests/support/child_process.h"
 #include "tests/support/deadline.h"
+#include "tests/support/file_text.h"
 #include "tests/support/program_session.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
@@ -129,12 +130,7 @@ class ProgramTest : public ProgramSession {
     return std::stoi(m[2]);
   }
 
-  std::string SettingsFile() {
-    std::ifstream in(ConfigFolder() + "/Quarvel.ini");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string SettingsFile() { return FileText(ConfigFolder() + "/Quarvel.ini"); }
 
   // Once the program has ended and the sink has played on for a while: the
   // last 20 frames of sound before the silence are a fade's quiet tail, not

@@ -11,17 +11,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <utility>
-#include <sstream>
 #include <thread>
 
 #include "tests/support/child_process.h"
 #include "tests/support/deadline.h"
+#include "tests/support/file_text.h"
 #include "tests/support/program_session.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
@@ -35,12 +34,6 @@ using namespace std::chrono_literals;
 
 // Under memcheck the program runs tens of times slower than it does outside,
 // so every wait here is a long deadline, polled.
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A control's centre from panel_layout's "name=x,y" lines.
 std::optional<std::pair<int, int>> CentreOf(const std::string& layout, const std::string& name) {

@@ -5,8 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/file_text.h"
 
 class TempConfig {
  public:
@@ -21,12 +22,7 @@ class TempConfig {
   }
   std::string File() const { return folder_ + "/Quarvel.ini"; }
   void Write(const std::string& text) const { std::ofstream(File()) << text; }
-  std::string Read() const {
-    std::ifstream in(File());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read() const { return FileText(File()); }
   const std::string& Folder() const { return folder_; }
 
  private:
