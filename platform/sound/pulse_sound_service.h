@@ -12,30 +12,31 @@
 // change fade over 5 ms. Connecting runs in the background; a lost server is
 // found again while a tone is wanted.
 //
+// This class decides what plays; its parts, each in its own file, do the rest:
+// the audio thread and its timers (audio_loop), the connection
+// (pulse_connection), the sink's rate (sink_rate_watch), the stream
+// (playback_stream) and the writing of its queue (queue_writer).
+//
 // Two threads: the event thread, which calls PlaySound, and the audio thread,
 // the pa_threaded_mainloop's own, which runs every libpulse callback with the
 // mainloop lock held. Each function below says where it runs.
-#include <pulse/mainloop-api.h>
-#include <pulse/def.h>
-#include <pulse/sample.h>
-
 #include <atomic>
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/sound_service.h"
+#include "platform/sound/audio_loop.h"
 #include "platform/sound/image_mailbox.h"
-#include "platform/sound/loop_renderer.h"
-
-struct pa_threaded_mainloop;
-struct pa_context;
-struct pa_stream;
-struct pa_proplist;
-struct pa_server_info;
-struct pa_sink_info;
+#include "platform/sound/playback_stream.h"
+#include "platform/sound/pulse_connection.h"
+#include "platform/sound/queue_writer.h"
+#include "platform/sound/sink_rate_watch.h"
 
 struct PulseLibrary;
-class PulseSoundService final : public SoundService {
+class PulseSoundService final : public SoundService,
+                                PulseConnection::Listener,
+                                SinkRateWatch::Listener,
+                                PlaybackStream::Listener {
  public:
   PulseSoundService();  // opens libpulse with Pulse() when the first tone is wanted
   // The same with another source of libpulse's functions: a test's, which
@@ -55,7 +56,7 @@ class PulseSoundService final : public SoundService {
   void Finish() noexcept override;
 
   // Any thread.
-  std::int32_t SinkRate() const noexcept override { return sinkRate_.load(std::memory_order_relaxed); }
+  std::int32_t SinkRate() const noexcept override { return watch_.Rate(); }
   // Event thread: starts connecting, which learns the sink's rate.
   void LearnSinkRate() noexcept override;
   // Event thread. While a caller follows the sink, a new stream waits for a
@@ -63,108 +64,80 @@ class PulseSoundService final : public SoundService {
   void FollowSinkRate(void (*replay)()) noexcept override;
   // Event thread. Readable when the sink's rate has changed: the event loop
   // watches it and then calls TakeSinkRateNotice, which runs the replay.
-  int SinkRateNoticeFd() const { return noticeFd_; }
+  int SinkRateNoticeFd() const { return watch_.NoticeFd(); }
   void TakeSinkRateNotice() noexcept;
 
   // Any thread. For measurements: how often the server ran out of our data.
   long Underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
  private:
-  enum class Link { Idle, Connecting, Ready };
-
   // Event thread, before the audio thread exists: no lock needed. All or
   // nothing: a step that fails releases what the steps before it made.
   void StartThread();
-  bool MakeLoop();
-  // Event thread, with the mainloop lock held or no audio thread running.
-  void FreeEvents();
+  bool MakeParts();
   // Event thread, no audio thread running: frees whatever StartThread made,
-  // in reverse order, and leaves the service as before it.
+  // and leaves the service as before it.
   void Release();
-  // Event thread, no lock: tells the audio thread a new image waits.
-  void Wake();
-  // Audio thread, or the event thread holding the mainloop lock.
-  void ConnectLocked();
-  void DropConnection();  // also from the destructor, lock held
-  void ArmHousekeeping(pa_usec_t after);
+  // Event thread, lock held: the stop has been taken and the sink has
+  // played up to where silence began, or nothing can be heard from us.
   bool SilenceHeardLocked();
 
+  // Audio thread, or the event thread holding the mainloop lock.
+  void DropConnection();
+  void CloseStream();
   // Audio thread, lock held (as in every libpulse callback).
   void CreateStream(const char* sink = nullptr);  // at the rate of the newest sound; nullptr: the server's choice
   void CreateStreamWhenSoundFits();
-  void LearnRates();
-  void CloseStream();
   void ReplaceStream();
   void SetCorked(bool corked);
   void HoldNewestForNextStream();
   const LoopImage* TakeFresh();
   void TakeNewTarget();
   void OverwriteQueue();
-  bool AskForTiming();
-  void ResumeAfterStarving();
-  void WriteFrames(std::int64_t at, std::int64_t frames, bool endsQueue = true);
-  std::int64_t Put(std::int64_t at, std::int64_t frames, std::int64_t tail, pa_seek_mode_t mode, std::int64_t offset);
+  bool SilencePlayedFor(std::int64_t frames, LoopTimer& retry);
 
-  // libpulse callbacks: audio thread, lock held.
-  static void OnContextState(pa_context* c, void* self);
-  static void OnServerInfo(pa_context* c, const pa_server_info* info, void* self);
-  static void OnSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self);
-  static void OnSinkEvent(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self);
-  static void OnStreamMoved(pa_stream* s, void* self);
-  static void OnStreamState(pa_stream* s, void* self);
-  static void OnWriteRequest(pa_stream* s, std::size_t bytes, void* self);
-  static void OnUnderflow(pa_stream* s, void* self);
-  static void OnTimingUpdate(pa_stream* s, int success, void* self);
-  static void OnWakeFd(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self);
-  static void OnSettleTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
-  static void OnHousekeeping(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
-  static void OnConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+  // The parts' events: audio thread, lock held.
+  void OnLinkReady(pa_context* context) override;
+  void OnLinkLost() override { DropConnection(); }
+  bool LinkWanted() override { return !mailbox_.Current().IsSilence(); }
+  pa_stream* PlayingStream() override;
+  void OnSinkKnown() override { CreateStreamWhenSoundFits(); }
+  void OnStreamReady() override;
+  void OnStreamLost() override { DropConnection(); }
+  void OnStreamMoved() override { watch_.Learn(); }
+  void OnWritable(std::size_t bytes) override { writer_.Refill(bytes); }
+  void OnUnderflow() override { underruns_.fetch_add(1, std::memory_order_relaxed); }
+  void OnTiming() override;
+  // The timers' jobs: audio thread, lock held.
+  static void OnWake(void* self);
+  static void OnSettled(void* self);
+  static void OnSwitchDue(void* self);
+  static void OnCorkDue(void* self);
 
   // Shared between the event thread and the audio thread without a lock.
   ImageMailbox mailbox_;  // the event thread writes, the audio thread reads
-  std::atomic<Link> link_{Link::Idle};
   std::atomic<bool> threadStarted_{false};
   std::atomic<long> underruns_{0};
-  std::atomic<std::int32_t> sinkRate_{0};  // the audio thread writes
-  std::atomic<bool> following_{false};     // the event thread writes
-  int wakeFd_ = -1;  // set before the audio thread starts, then only read
-  int noticeFd_ = -1;  // made with the service: the audio thread writes, the event thread reads
-  void (*replay_)() = nullptr;  // the event thread's
+  std::atomic<bool> following_{false};  // the event thread writes
+  void (*replay_)() = nullptr;          // the event thread's
 
   const PulseLibrary* (*const openLibrary_)();  // where StartThread takes libpulse from
+  const PulseLibrary* pulse_ = nullptr;         // opened by the first tone
 
-  // Set up on the event thread before the audio thread starts. Afterwards the
-  // audio thread uses them; the event thread touches the connection ones
-  // (context_, connectTimeout_, through ConnectLocked) and, in the destructor,
-  // the connection and the events while holding the mainloop lock, the rest
-  // once the audio thread has ended.
-  const PulseLibrary* pulse_ = nullptr;  // opened by the first tone
-  pa_threaded_mainloop* mainloop_ = nullptr;
-  pa_mainloop_api* api_ = nullptr;
-  pa_context* context_ = nullptr;
-  pa_stream* stream_ = nullptr;
-  pa_io_event* wakeEvent_ = nullptr;
-  pa_time_event* settleTimer_ = nullptr;
-  pa_time_event* housekeeping_ = nullptr;
-  pa_time_event* connectTimeout_ = nullptr;
-  pa_proplist* contextProperties_ = nullptr;  // built once, copied by each context
-  pa_proplist* streamProperties_ = nullptr;   // and each stream
-  // The audio thread's; the event thread reaches corked_ and timingRequested_
-  // only through DropConnection (from ConnectLocked or the destructor), with
-  // the mainloop lock held.
-  LoopRenderer renderer_;
-  std::int64_t writeFrame_ = 0;      // our write position in the stream, in frames
-  std::int64_t tailFrames_ = 0;      // the fade-out queued past it
-  std::chrono::steady_clock::time_point lastRefill_;  // when the queue was last topped up
-  std::int64_t silentSince_ = -1;    // position where the sound last became silence
-  bool onPipeWire_ = true;           // PipeWire's pulse server rather than PulseAudio
-  std::int32_t streamRate_ = kFramesPerSecond;  // the stream's frames per second
-  bool corked_ = false;
-  bool timingRequested_ = false;
-  bool streamSwitch_ = false;  // fading out, to be replaced by a stream at another rate
-  bool starving_ = false;      // a refill came late: waiting to learn where the server reads
-  bool sinkKnown_ = false;     // this connection has learnt the rate of the sink a stream would go to
-  std::uint32_t sinkIndex_ = PA_INVALID_INDEX;  // the sink whose rate sinkRate_ is
-  std::int32_t graphRate_ = 0;  // PipeWire's graph rate, which all its sinks run at; 0 on PulseAudio
-  char sinkName_[256] = "";  // the name of the sink the stream plays to, once known
+  // Made on the event thread before the audio thread starts, in this order,
+  // and released in the reverse. Afterwards the audio thread runs them; the
+  // event thread reaches them only with the mainloop lock held, and at the
+  // end frees the events under it before the thread ends.
+  AudioLoop loop_;
+  LoopTimer settle_;  // lets a stop and the play after it arrive as one
+  PulseConnection connection_;
+  LoopTimer switchStream_;  // once the old stream's fade has played
+  LoopTimer cork_;          // once silence has played for a second
+  PlaybackStream stream_;
+  SinkRateWatch watch_;  // made with the service: its notice outlives the thread
+  QueueWriter writer_{stream_};
+
+  // The audio thread's.
+  std::int64_t silentSince_ = -1;  // position where the sound last became silence
+  bool switching_ = false;  // fading out, to be replaced by a stream at another rate
 };

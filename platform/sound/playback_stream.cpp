@@ -1,0 +1,117 @@
+#include "platform/sound/playback_stream.h"
+
+#include "platform/sound/pulse_library.h"
+#include "platform/sound/pulse_properties.h"
+#include "platform/sound/stream_shape.h"
+
+namespace {
+pa_buffer_attr BufferAttr(const PulseLibrary& pulse, const StreamShape& shape, bool resting, std::int32_t rate) {
+  const pa_sample_spec spec = SpecAt(rate);
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = static_cast<std::uint32_t>(pulse.usec_to_bytes(resting ? kRestingBufferUsec : shape.buffer, &spec));
+  attr.prebuf = static_cast<std::uint32_t>(-1);
+  attr.minreq = static_cast<std::uint32_t>(pulse.usec_to_bytes(shape.request, &spec));
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  return attr;
+}
+
+PlaybackStream& Self(void* p) { return *static_cast<PlaybackStream*>(p); }
+}  // namespace
+
+bool PlaybackStream::MakeProperties(const PulseLibrary& pulse, Listener& listener) {
+  pulse_ = &pulse;
+  listener_ = &listener;
+  properties_ = Properties(pulse, {{PA_PROP_MEDIA_NAME, "Tone"}, {PA_PROP_MEDIA_ROLE, "test"}});
+  return properties_ != nullptr;
+}
+
+void PlaybackStream::Free() {
+  if (properties_ != nullptr) pulse_->proplist_free(properties_);
+  properties_ = nullptr;
+}
+
+bool PlaybackStream::Open(pa_context* context, std::int32_t rate, bool corked, bool onPipeWire, const char* sink) {
+  rate_ = rate;
+  onPipeWire_ = onPipeWire;
+  const pa_sample_spec spec = SpecAt(rate_);
+  stream_ = pulse_->stream_new_with_proplist(context, "Tone", &spec, nullptr, properties_);
+  if (stream_ == nullptr) return false;
+  pulse_->stream_set_state_callback(stream_, OnState, this);
+  pulse_->stream_set_write_callback(stream_, OnWrite, this);
+  pulse_->stream_set_underflow_callback(stream_, OnUnderflowed, this);
+  pulse_->stream_set_moved_callback(stream_, OnMoved, this);
+
+  // No PA_STREAM_AUTO_TIMING_UPDATE: a change asks for fresh timing itself,
+  // and a quiet stream should not wake us for figures nobody reads.
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                              PA_STREAM_NOT_MONOTONIC);
+  corked_ = corked;
+  if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
+  const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked_, rate_);
+  return pulse_->stream_connect_playback(stream_, sink, &attr, flags, nullptr, nullptr) >= 0;
+}
+
+void PlaybackStream::Close() {
+  if (stream_ == nullptr) return;
+  pulse_->stream_set_state_callback(stream_, nullptr, nullptr);
+  pulse_->stream_set_write_callback(stream_, nullptr, nullptr);
+  pulse_->stream_set_underflow_callback(stream_, nullptr, nullptr);
+  pulse_->stream_set_moved_callback(stream_, nullptr, nullptr);
+  pulse_->stream_disconnect(stream_);
+  pulse_->stream_unref(stream_);
+  stream_ = nullptr;
+  corked_ = false;
+  timingRequested_ = false;
+}
+
+void PlaybackStream::SetCorked(bool corked) {
+  const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked, rate_);
+  pa_operation* op = pulse_->stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
+  if (op != nullptr) pulse_->operation_unref(op);
+  op = pulse_->stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
+  if (op != nullptr) pulse_->operation_unref(op);
+  corked_ = corked;
+}
+
+bool PlaybackStream::AskForTiming() {
+  if (timingRequested_) return true;
+  pa_operation* op = pulse_->stream_update_timing_info(stream_, OnTimingUpdate, this);
+  if (op == nullptr) return false;
+  pulse_->operation_unref(op);
+  timingRequested_ = true;
+  return true;
+}
+
+bool PlaybackStream::Ready() const { return stream_ != nullptr && pulse_->stream_get_state(stream_) == PA_STREAM_READY; }
+
+bool PlaybackStream::Played(std::int64_t& frames) const {
+  pa_usec_t played = 0;
+  if (pulse_->stream_get_time(stream_, &played) != 0) return false;
+  frames = FramesIn(played, rate_);
+  return true;
+}
+
+void PlaybackStream::OnState(pa_stream* stream, void* self) {
+  PlaybackStream& s = Self(self);
+  switch (s.pulse_->stream_get_state(stream)) {
+    case PA_STREAM_READY:
+      return s.listener_->OnStreamReady();
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+      return s.listener_->OnStreamLost();
+    default:
+      return;
+  }
+}
+
+void PlaybackStream::OnMoved(pa_stream*, void* self) { Self(self).listener_->OnStreamMoved(); }
+void PlaybackStream::OnWrite(pa_stream*, std::size_t bytes, void* self) { Self(self).listener_->OnWritable(bytes); }
+void PlaybackStream::OnUnderflowed(pa_stream*, void* self) { Self(self).listener_->OnUnderflow(); }
+
+void PlaybackStream::OnTimingUpdate(pa_stream*, int, void* self) {
+  PlaybackStream& s = Self(self);
+  s.timingRequested_ = false;
+  if (s.stream_ == nullptr) return;
+  s.listener_->OnTiming();
+}

@@ -1,0 +1,136 @@
+#include "platform/sound/queue_writer.h"
+
+#include <algorithm>
+
+#include "platform/sound/playback_stream.h"
+#include "platform/sound/pulse_library.h"
+#include "platform/sound/stream_shape.h"
+
+void QueueWriter::Begin(const LoopImage& sound) {
+  writeFrame_ = 0;
+  tailFrames_ = 0;
+  NoteRefill();
+  renderer_.Restart(&sound, AtRate(kLeadInFrames, stream_.Rate()), stream_.Rate());
+}
+
+void QueueWriter::Hold(const LoopImage& sound) {
+  renderer_.Restart(&sound, AtRate(kLeadInFrames, stream_.Rate()), stream_.Rate());
+}
+
+// The audio callback: renders the loop.
+void QueueWriter::Refill(std::size_t bytes) {
+  if (starving_) return;  // the resume fills the queue
+  const auto now = std::chrono::steady_clock::now();
+  const auto since = now - lastRefill_;
+  lastRefill_ = now;
+  // Each refill tops the queue up to its length. Longer than that since the
+  // last one, and the server may have played all of it, the tail's fade-out
+  // last: where it reads now decides where the tone goes on (the underflow
+  // notice would come only after this request).
+  if (since > std::chrono::microseconds(ShapeFor(stream_.OnPipeWire()).buffer) && stream_.AskForTiming()) {
+    starving_ = true;
+    return;
+  }
+  WriteFrames(writeFrame_, static_cast<std::int64_t>(bytes / kBytesPerFrame));
+}
+
+// After a refill came late: if the server has played the whole queue, its
+// tail included, the tone fades in again a little ahead of where it reads
+// now. Otherwise the queue goes on as it was.
+void QueueWriter::Resume() {
+  if (!starving_) return;
+  starving_ = false;
+  const std::int32_t rate = stream_.Rate();
+  const StreamShape& shape = ShapeFor(stream_.OnPipeWire());
+  const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_.Handle());
+  const bool known = timing != nullptr && !timing->read_index_corrupt;
+  const std::int64_t read = known ? timing->read_index / kBytesPerFrame : 0;
+  if (known && read >= writeFrame_ + tailFrames_ && writeFrame_ >= renderer_.FadeEnd()) {
+    const std::int64_t at = read + AtRate(shape.rewriteAheadFrames, rate);
+    renderer_.Restart(renderer_.Target(), at, rate);
+    WriteFrames(at, FramesIn(shape.buffer, rate));
+  } else {
+    WriteFrames(writeFrame_, static_cast<std::int64_t>(pulse_->stream_writable_size(stream_.Handle()) / kBytesPerFrame));
+  }
+}
+
+bool QueueWriter::FadeQueued() {
+  if (writeFrame_ < renderer_.FadeEnd()) WriteFrames(writeFrame_, renderer_.FadeEnd() - writeFrame_);
+  return writeFrame_ >= renderer_.FadeEnd();
+}
+
+std::int64_t QueueWriter::ChangeStart() const {
+  std::int64_t at = writeFrame_;
+  const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_.Handle());
+  if (timing != nullptr && !timing->read_index_corrupt) {
+    // The read index was true when the server measured it; it has moved on
+    // since, for as long as that reply took to reach us and this thread to
+    // run, and moves on while our write travels. Under load that is more
+    // than the lead alone would cover.
+    const StreamShape& shape = ShapeFor(stream_.OnPipeWire());
+    const pa_usec_t late = std::min<pa_usec_t>(pulse_->timeval_age(&timing->timestamp) + timing->transport_usec, shape.buffer);
+    at = timing->read_index / kBytesPerFrame + FramesIn(late, stream_.Rate()) + AtRate(shape.rewriteAheadFrames, stream_.Rate());
+  }
+  return std::clamp(at, renderer_.FadeEnd(), writeFrame_);
+}
+
+void QueueWriter::Change(const LoopImage* to, std::int64_t at) {
+  if (to == nullptr)
+    renderer_.FadeOut(at);
+  else
+    renderer_.Retarget(to, at);
+  // The start of the change goes to the server on its own, ahead of the rest
+  // of the queue: rendering up to a second of it first would eat into the lead.
+  const std::int64_t end = std::max(writeFrame_, at + renderer_.FadeFrames());
+  const std::int64_t head = std::min(end - at, AtRate(kChangeHeadFrames, stream_.Rate()));
+  WriteFrames(at, head, false);
+  if (writeFrame_ == at + head) WriteFrames(writeFrame_, end - writeFrame_);
+}
+
+// Renders [at, at + frames) into the server's queue. A write that does not
+// continue at the end of the queue seeks there, replacing what was queued.
+// The queue always ends in a fade-out: past our write position lies a tail
+// of the sound fading to silence, which the next write replaces with the
+// sound going on. Should we be starved (stopped, swapped out), the server
+// plays the tail and the tone fades out instead of breaking off.
+void QueueWriter::WriteFrames(std::int64_t at, std::int64_t frames, bool endsQueue) {
+  // Over our own tail the seek is relative, back from the end of the queue:
+  // after an absolute one libpulse asks the server for fresh timing, which
+  // would wake both at every refill. Sound and tail go in one write.
+  const std::int64_t tail = endsQueue ? renderer_.FadeFrames() : 0;
+  const std::int64_t done =
+      at == writeFrame_ ? Put(at, frames, tail, PA_SEEK_RELATIVE, -tailFrames_ * kBytesPerFrame)
+                        : Put(at, frames, tail, PA_SEEK_ABSOLUTE, at * kBytesPerFrame);
+  if (done == 0 && frames + tail > 0) return;  // nothing went: the queue is as it was
+  writeFrame_ = at + std::min(done, frames);
+  tailFrames_ = std::max<std::int64_t>(done - frames, 0);
+}
+
+// Writes [at, at + frames) and after it `tail` frames fading out, the first
+// chunk placed by `mode` and `offset` (bytes); gives how many frames the
+// stream took.
+std::int64_t QueueWriter::Put(std::int64_t at, std::int64_t frames, std::int64_t tail, pa_seek_mode_t mode,
+                              std::int64_t offset) {
+  pa_stream* stream = stream_.Handle();
+  std::int64_t done = 0;
+  while (done < frames + tail) {
+    std::size_t bytes = static_cast<std::size_t>((frames + tail - done) * kBytesPerFrame);
+    void* buffer = nullptr;
+    if (pulse_->stream_begin_write(stream, &buffer, &bytes) < 0 || buffer == nullptr) return done;
+    bytes -= bytes % kBytesPerFrame;
+    if (bytes == 0) {
+      pulse_->stream_cancel_write(stream);
+      return done;
+    }
+    const auto chunk = static_cast<std::int64_t>(bytes / kBytesPerFrame);
+    auto* out = static_cast<std::int16_t*>(buffer);
+    const std::int64_t plain = std::clamp<std::int64_t>(frames - done, 0, chunk);
+    renderer_.Render(at + done, out, plain);
+    renderer_.RenderFadingOut(at + done + plain, at + frames, out + 2 * plain, chunk - plain);
+    if (pulse_->stream_write(stream, buffer, bytes, nullptr, offset, mode) < 0) return done;
+    done += chunk;
+    mode = PA_SEEK_RELATIVE;
+    offset = 0;
+  }
+  return done;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The stream's queue on the server, where a change starts in it, and the
+// lengths the sound service counts in. Every change overwrites the queue
+// from just past what the sink has taken, never behind it: a sink that cannot
+// take back what it has mixed (a Bluetooth one, say) would play the old sound
+// up to there and cut into the fade.
+#include <pulse/def.h>
+#include <pulse/sample.h>
+#include <pulse/timeval.h>
+
+#include <cstdint>
+
+#include "engine/wave_image.h"
+
+struct StreamShape {
+  pa_usec_t buffer;   // the server's queue for our stream
+  pa_usec_t request;  // how much of it is asked for at a time
+  // How far past the read index a change starts, so that the server has not
+  // passed it when our write arrives; in frames at kFramesPerSecond.
+  std::int64_t rewriteAheadFrames;
+};
+// With PA_STREAM_ADJUST_LATENCY PulseAudio lets the sink take from the queue
+// (buffer - 2 x request) / 2 = 20 ms ahead of what it plays, so a change is
+// heard soon whatever else (a recorder on the monitor, say) asks of the sink,
+// while a second stays queued beyond that to ride out a busy machine,
+// refilled twice a second: the server wakes for us no more than the sink's
+// reach needs. The sink mixes in blocks; a lead of 20 ms keeps a change
+// ahead of a sink in small blocks. With 10 ms, about one change in a hundred
+// made with both cores busy reached the server after the sink had mixed past
+// its start: the server took back only part of what it had mixed, the rest of
+// the change was lost and the stream ran dry at full level, a click.
+inline constexpr StreamShape kPulseAudio{1040 * PA_USEC_PER_MSEC, 500 * PA_USEC_PER_MSEC, 882};
+// PipeWire's pulse server takes back nothing. Its graph takes a whole cycle
+// from our queue at the start of each cycle, so the read index we are told
+// of is at most one cycle behind what is taken by the time our write lands.
+// It gives the graph a cycle of our reach rounded down to a power of two:
+// 10 ms makes 256 frames (5.8 ms), and a change starts a cycle and 2 ms past
+// the read index.
+inline constexpr StreamShape kPipeWire{240 * PA_USEC_PER_MSEC, 110 * PA_USEC_PER_MSEC, 256 + 88};
+// A corked stream still holds the sink to its short reach, waking the server
+// every few milliseconds for nothing; at rest it asks for a long one.
+inline constexpr pa_usec_t kRestingBufferUsec = 2 * PA_USEC_PER_SEC;
+inline const StreamShape& ShapeFor(bool onPipeWire) { return onPipeWire ? kPipeWire : kPulseAudio; }
+
+// Lengths in frames at kFramesPerSecond; a stream at another rate takes the
+// same time (AtRate).
+inline constexpr std::int64_t kLeadInFrames = 882;  // a new stream starts with 20 ms of silence
+inline constexpr std::int64_t kChangeHeadFrames = 2048;  // 46 ms: the fade and well past it
+inline constexpr std::int64_t kCorkAfterSilentFrames = kFramesPerSecond;  // a second of silence
+inline std::int64_t AtRate(std::int64_t frames, std::int32_t rate) { return frames * rate / kFramesPerSecond; }
+
+static_assert(kBitsPerSample == 16, "the stream carries s16le");
+inline pa_sample_spec SpecAt(std::int32_t rate) {
+  return {PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), kChannels};
+}
+
+// Stream positions are counted in frames, the server's clocks in microseconds.
+inline std::int64_t FramesIn(pa_usec_t usec, std::int32_t rate) {
+  return static_cast<std::int64_t>(usec * static_cast<pa_usec_t>(rate) / PA_USEC_PER_SEC);
+}
+inline pa_usec_t UsecOf(std::int64_t frames, std::int32_t rate) {
+  return static_cast<pa_usec_t>(frames) * PA_USEC_PER_SEC / static_cast<pa_usec_t>(rate);
+}
