@@ -3,26 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/number_text.h"
+
 namespace {
 
 constexpr char kNamed[] = "\a\b\f\n\r\t\v\"\\";  // escaped by the letter below
 constexpr char kLetters[] = "abfnrtv\"\\";
 constexpr std::string_view kWithNul = "@String(";  // how QSettings writes a text holding a NUL
 
-bool IsHexDigit(char c) { return std::strchr("0123456789abcdefABCDEF", c) != nullptr && c != '\0'; }
-
-void AppendUtf8(char16_t unit, std::string& out) {
-  if (unit < 0x80) {
-    out += static_cast<char>(unit);
-  } else if (unit < 0x800) {
-    out += static_cast<char>(0xC0 | (unit >> 6));
-    out += static_cast<char>(0x80 | (unit & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (unit >> 12));
-    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (unit & 0x3F));
-  }
-}
+bool IsHexDigit(char c) { return DigitValue(c) < 16; }
 
 }  // namespace
 
@@ -99,14 +88,14 @@ std::string IniUnescapedValue(std::string_view value) {
       for (; i < value.size(); ++i) {
         const char d = value[i];
         if (hex && IsHexDigit(d)) {
-          unit = static_cast<char16_t>((unit << 4) + (d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10));
+          unit = static_cast<char16_t>((unit << 4) + DigitValue(d));
         } else if (!hex && d >= '0' && d <= '7') {
           unit = static_cast<char16_t>((unit << 3) + (d - '0'));
         } else {
           break;
         }
       }
-      if (!hex || i > first) AppendUtf8(unit, out);  // a \x with no digit stands for nothing
+      if (!hex || i > first) out += Utf8Text(unit);  // a \x with no digit stands for nothing
     }  // any other escaped byte is dropped
     kept = out.size();
   }
