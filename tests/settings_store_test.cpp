@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/ini_section.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_config.h"
@@ -38,6 +39,17 @@ namespace fs = std::filesystem;
 
 constexpr const char* kApp = "Quarvel";
 constexpr const char* kSection = "Tonmesh";
+
+// The text the store reads for one of the three keys the tests save.
+std::optional<std::string> Stored(const std::string& key) {
+  const StoredSettings s = LoadSettings(kApp, kSection);
+  return std::map<std::string, std::optional<std::string>>{
+      {"WinTop", s.WinTop}, {"WinLeft", s.WinLeft}, {"Frequency", s.Frequency}}.at(key);
+}
+
+bool SaveThree(const std::string& top, const std::string& left, const std::string& frequency) {
+  return SaveSettings(kApp, kSection, {.WinTop = top, .WinLeft = left, .Frequency = frequency});
+}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -140,16 +152,8 @@ class SettingsStoreTest : public testing::Test {
     oracleFolder_ = config.Folder() + "/oracle";
     fs::create_directory(oracleFolder_);
   }
-  void TearDown() override { FlushSettings(); }
-
   std::string Get(const std::string& key, const std::string& fallback = "fallback") {
-    return GetSetting(kApp, kSection, key, fallback);
-  }
-  bool SaveThree(const std::string& top, const std::string& left, const std::string& frequency) {
-    SaveSetting(kApp, kSection, "WinTop", top);
-    SaveSetting(kApp, kSection, "WinLeft", left);
-    SaveSetting(kApp, kSection, "Frequency", frequency);
-    return FlushSettings();
+    return Stored(key).value_or(fallback);
   }
 
   TempConfig config;
@@ -339,7 +343,7 @@ long MemoryGainedKiB(const std::function<bool()>& body) {
   return gained ? std::stol(*gained) : -1;
 }
 
-// A line of our keys longer than 64 KiB reads as garbled, and so as missing;
+// A line of our keys longer than the bound (64 KiB) reads as garbled, and so as missing;
 // neither a read nor a save holds it, however long it is.
 TEST_F(SettingsStoreTest, AValueTooLongReadsAsMissingInLittleMemory) {
   struct Long {
@@ -354,7 +358,7 @@ TEST_F(SettingsStoreTest, AValueTooLongReadsAsMissingInLittleMemory) {
        "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\nFrequency=440\n[Other]\nx=1\n"},
       {"a quote open for 100 MB to the end", "[Tonmesh]\nWinLeft=5\nWinTop=\"", 100'000'000, "",
        "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\nFrequency=440\n"},
-      {"a value of 64 KiB", "[Tonmesh]\nWinLeft=5\nWinTop=", 64 * 1024, "\r\n",
+      {"a value of the bound", "[Tonmesh]\nWinLeft=5\nWinTop=", kIniLineBound, "\r\n",
        "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\r\nFrequency=440\r\n"},
   };
   const std::string sevens(1 << 20, '7');
@@ -582,10 +586,7 @@ TEST_F(SettingsStoreTest, ACrashDuringASaveLeavesNothingBehind) {
   for (int kill = 0; kill < 10; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     ForkedChild child([&] {
-      SaveSetting(kApp, kSection, "WinTop", "1");
-      SaveSetting(kApp, kSection, "WinLeft", "2");
-      SaveSetting(kApp, kSection, "Frequency", std::to_string(1002 + kill));
-      return FlushSettings() ? "saved" : "not saved";
+      return SaveThree("1", "2", std::to_string(1002 + kill)) ? "saved" : "not saved";
     });
     ASSERT_TRUE(child.Started());
     // Spread over the save: from its start to its end.
@@ -668,14 +669,12 @@ class SettingsStoreOnASmallFileSystem : public testing::Test {
   // leaves in `out` what came of it for the parent to read: whether the
   // store said it saved, the file afterwards, what it said on stderr and
   // what the folder holds.
-  static void SaveAndLeaveTheOutcome(const std::string& mount, const std::string& out,
-                                     const std::vector<std::pair<std::string, std::string>>& values) {
+  static void SaveAndLeaveTheOutcome(const std::string& mount, const std::string& out, const StoredSettings& values) {
     setenv("XDG_CONFIG_HOME", mount.c_str(), 1);
-    for (const auto& [key, value] : values) SaveSetting(kApp, kSection, key, value);
     bool flushed = false;
     {
       CapturedStderr err(out + "/stderr");
-      flushed = FlushSettings();
+      flushed = SaveSettings(kApp, kSection, values);
     }
     WriteFile(out + "/flushed", flushed ? "yes" : "no");
     WriteFile(out + "/after", FileText(mount + "/Quarvel.ini"));
@@ -692,10 +691,7 @@ TEST_F(SettingsStoreOnASmallFileSystem, AFullDiskKeepsTheOldFileOrWritesTheWhole
   old += "\n[Tonmesh]\nWinTop=1\nWinLeft=2\nFrequency=3\n";
   // The file a save makes where there is room, to compare with.
   config.Write(old);
-  SaveSetting(kApp, kSection, "WinTop", "100");
-  SaveSetting(kApp, kSection, "WinLeft", "12,5");
-  SaveSetting(kApp, kSection, "Frequency", "440");
-  ASSERT_TRUE(FlushSettings());
+  ASSERT_TRUE(SaveThree("100", "12,5", "440"));
   const std::string saved = config.Read();
   const unsigned long pagesNeeded = (saved.size() + kPage - 1) / kPage;
   ASSERT_EQ(pagesNeeded, 2u);
@@ -716,7 +712,7 @@ TEST_F(SettingsStoreOnASmallFileSystem, AFullDiskKeepsTheOldFileOrWritesTheWhole
       WriteFile(mount + "/Quarvel.ini", old);
       if (FileText(mount + "/Quarvel.ini") != old) return "cannot write the old file";
       if (std::string why = LeaveFree(mount, free); !why.empty()) return why;
-      SaveAndLeaveTheOutcome(mount, out, {{"WinTop", "100"}, {"WinLeft", "12,5"}, {"Frequency", "440"}});
+      SaveAndLeaveTheOutcome(mount, out, {.WinTop = "100", .WinLeft = "12,5", .Frequency = "440"});
       return "";
     }, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
@@ -746,7 +742,7 @@ TEST_F(SettingsStoreOnASmallFileSystem, AReadOnlyFolderKeepsTheOldFileAndSaysWhy
     WriteFile(mount + "/Quarvel.ini", old);
     if (::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return std::string("cannot make the tmpfs read-only: ") + std::strerror(errno);
-    SaveAndLeaveTheOutcome(mount, out, {{"WinTop", "100"}});
+    SaveAndLeaveTheOutcome(mount, out, {.WinTop = "100"});
     return "";
   }, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
@@ -797,16 +793,13 @@ TEST_F(SettingsStoreOnASmallFileSystem, WithNoHomeTheSaveGoesToThePasswordDataba
       const int err = memfd_create("stderr", 0);
       const int saved = dup(2);
       dup2(err, 2);
-      SaveSetting(kApp, kSection, "WinTop", "1");
-      SaveSetting(kApp, kSection, "WinLeft", "2");
-      SaveSetting(kApp, kSection, "Frequency", "3");
-      const bool flushed = FlushSettings();
+      const bool flushed = SaveThree("1", "2", "3");
       std::fflush(stderr);
       dup2(saved, 2);
       char text[512] = {};
       const ssize_t got = pread(err, text, sizeof text - 1, 0);
       const std::string outcome = std::string(flushed ? "saved; " : "not saved; ") + Listing("/") + "; " +
-                                  GetSetting(kApp, kSection, "Frequency", "none") + "; " +
+                                  Stored("Frequency").value_or("none") + "; " +
                                   std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0);
       return outcome == c.outcome ? "" : outcome;
     }, skip);
