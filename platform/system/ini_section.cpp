@@ -153,21 +153,22 @@ std::optional<Entry> EntryOf(std::string_view text) {
 
 }  // namespace
 
-int ReadIniSection(int fd, std::string_view section, std::map<std::string, std::optional<std::string>>& values) {
+int ReadIniSection(int fd, std::string_view section, IniValues& values) {
   bool inSection = false;
   return ForEachLine(fd, [&](const Line& line) {
     if (const auto header = HeaderName(line.text)) inSection = *header == section;
     const auto entry = inSection ? EntryOf(line.text) : std::nullopt;  // no key of ours begins with '['
-    const auto value = entry ? values.find(entry->key) : values.end();
+    const auto value = entry ? std::ranges::find(values, entry->key, &IniValues::value_type::first) : values.end();
     if (value != values.end()) value->second = line.whole ? UnescapedValue(entry->value) : std::optional<std::string>();
   });
 }
 
-void WriteIniSection(std::string_view section, const std::map<std::string, std::string>& values,
-                     IniReplacement& out) {
-  std::map<std::string, std::string> missing = values;  // from the section's first appearance so far
+void WriteIniSection(std::string_view section, const IniValues& values, IniReplacement& out) {
+  IniValues missing = values;  // the texts that the section's first appearance lacks so far
   auto writeMissing = [&](std::string_view eol) {
-    for (const auto& [key, value] : std::exchange(missing, {})) out.Write(key + "=" + EscapedValue(value) + std::string(eol));
+    for (auto& [key, text] : missing) {
+      if (text) out.Write(key + "=" + EscapedValue(*std::exchange(text, std::nullopt)) + std::string(eol));
+    }
   };
   std::uint64_t copied = 0;  // the old file's bytes before this are in the new one
   std::uint64_t size = 0;    // the old file's, so far
@@ -193,11 +194,11 @@ void WriteIniSection(std::string_view section, const std::map<std::string, std::
     last = size;
     lastEol = line.eol;
     const auto entry = EntryOf(line.text);
-    const auto value = entry ? values.find(entry->key) : values.end();
-    if (value == values.end()) return;
+    const auto value = entry ? std::ranges::find(values, entry->key, &IniValues::value_type::first) : values.end();
+    if (value == values.end() || !value->second) return;
     out.Copy(copied, line.start);
-    out.Write(value->first + "=" + EscapedValue(value->second));
-    missing.erase(value->first);
+    out.Write(value->first + "=" + EscapedValue(*value->second));
+    missing[static_cast<std::size_t>(value - values.begin())].second.reset();
     copied = line.end;
   });
   if (error != 0) out.Fail(std::strerror(error));

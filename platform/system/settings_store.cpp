@@ -9,17 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "platform/system/ini_replacement.h"
 #include "platform/system/ini_section.h"
 
 namespace {
 
+// In the order QSettings writes them.
 using Field = std::optional<std::string> StoredSettings::*;
 constexpr std::pair<const char*, Field> kKeys[] = {
-    {"WinTop", &StoredSettings::WinTop}, {"WinLeft", &StoredSettings::WinLeft}, {"Frequency", &StoredSettings::Frequency},
-    {"Level", &StoredSettings::Level},   {"Channels", &StoredSettings::Channels}, {"Waveform", &StoredSettings::Waveform}};
+    {"Channels", &StoredSettings::Channels}, {"Frequency", &StoredSettings::Frequency}, {"Level", &StoredSettings::Level},
+    {"Waveform", &StoredSettings::Waveform}, {"WinLeft", &StoredSettings::WinLeft},     {"WinTop", &StoredSettings::WinTop}};
 
 // An absolute path other than the root, which is nobody's place for settings.
 bool Usable(const char* folder) {
@@ -50,8 +50,8 @@ std::string MakeFolders(const std::string& path) {
 }  // namespace
 
 StoredSettings LoadSettings(std::string_view app, std::string_view section) {
-  std::map<std::string, std::optional<std::string>> values;
-  for (const auto& [key, field] : kKeys) values[key];
+  IniValues values;
+  for (const auto& [key, field] : kKeys) values.emplace_back(key, std::nullopt);
   const std::string path = SettingsPath(app);
   // Not blocking: a pipe in the file's place must not hang the start.
   const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -59,7 +59,7 @@ StoredSettings LoadSettings(std::string_view app, std::string_view section) {
   const bool read = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ReadIniSection(fd, section, values) == 0;
   if (fd >= 0) close(fd);
   StoredSettings settings;
-  for (const auto& [key, field] : kKeys) settings.*field = read ? values[key] : std::nullopt;
+  for (std::size_t i = 0; read && i < values.size(); ++i) settings.*kKeys[i].second = values[i].second;
   return settings;
 }
 
@@ -69,10 +69,8 @@ bool SaveSettings(std::string_view app, std::string_view section, const StoredSe
     std::fprintf(stderr, "tonmesh: cannot save the settings: there is no home folder to keep them in\n");
     return false;
   }
-  std::map<std::string, std::string> values;  // in the order QSettings writes them
-  for (const auto& [key, field] : kKeys) {
-    if (settings.*field) values[key] = *(settings.*field);
-  }
+  IniValues values;
+  for (const auto& [key, field] : kKeys) values.emplace_back(key, settings.*field);
   std::string failure = MakeFolders(path);
   if (failure.empty()) {
     IniReplacement out(path);
