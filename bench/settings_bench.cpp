@@ -77,16 +77,10 @@ void WriteFile(const std::string& path, long megabytes) {
 
 int Child(const std::string& mode) {
   if (mode == "--read") {
-    const std::string values = GetSetting(kApp, kSection, "WinTop", "") + GetSetting(kApp, kSection, "WinLeft", "") +
-                               GetSetting(kApp, kSection, "Frequency", "");
-    return values == "10012,5440" ? 0 : 1;
+    const StoredSettings stored = LoadSettings(kApp, kSection);
+    return stored.WinTop == "100" && stored.WinLeft == "12,5" && stored.Frequency == "440" ? 0 : 1;
   }
-  if (mode == "--save") {
-    SaveSetting(kApp, kSection, "WinTop", "100");
-    SaveSetting(kApp, kSection, "WinLeft", "12,5");
-    SaveSetting(kApp, kSection, "Frequency", "440");
-    return FlushSettings() ? 0 : 1;
-  }
+  if (mode == "--save") return SaveSettings(kApp, kSection, {.WinTop = "100", .WinLeft = "12,5", .Frequency = "440"}) ? 0 : 1;
   return 0;  // --idle: the same process doing nothing, for its memory
 }
 

@@ -19,6 +19,13 @@ double NumericValue(std::string_view text);
 // "-inf" and "nan".
 std::string PlainNumberText(double value);
 
+// The value of a digit of any base up to 16 (0-9, a-f, A-F); 99 for any
+// other character.
+int DigitValue(char c);
+
+// A code point below 0x10000 in UTF-8.
+std::string Utf8Text(char32_t c);
+
 // Round to the nearest integer, an exact half to the even neighbour.
 // Values beyond the target type saturate at its limit; NaN gives 0.
 std::int16_t RoundToInt16(double value);

@@ -18,29 +18,14 @@ constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x
                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return out;
-}
-
 // The revision as a character of Windows-1252, in UTF-8. Codes past 255 have
 // no character there, and nothing is written for them.
 std::string RevisionLetter(int revision) {
   const long code = revision == 9999 ? 223 : static_cast<long>(revision) + 96;
   if (code > 255) return {};
   const auto c = static_cast<char32_t>(code);
-  if (c >= 128 && c < 160) return kCp1252High[c - 128] != 0 ? Utf8(kCp1252High[c - 128]) : std::string();
-  return Utf8(c);
+  if (c >= 128 && c < 160) return kCp1252High[c - 128] != 0 ? Utf8Text(kCp1252High[c - 128]) : std::string();
+  return Utf8Text(c);
 }
 }  // namespace
 

@@ -17,9 +17,6 @@
 namespace {
 // A stored position in pixels; one that is not a number reads as the default.
 double PositionPixels(const std::string& text) { return LocaleNumberValue(text).value_or(NumericValue(kDefaultPosition)); }
-
-// The fallback that tells a missing key: no line of the file can hold it.
-constexpr std::string_view kMissing = "\n";
 }  // namespace
 
 void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, const StyleRequest& request) {
@@ -30,9 +27,11 @@ void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, cons
   state.SettingsApp = kSettingsApp;
   f.form.SetCaption("Quarvel Tonmesh v" + ProgVer());
 
+  const StoredSettings stored = LoadSettings(state.SettingsApp, state.SettingsSection);
+
   // Position, in twips, pulled inside the screen by four tests made once each.
-  state.keptTop = GetSetting(state.SettingsApp, state.SettingsSection, kWinTopKey, kDefaultPosition);
-  state.keptLeft = GetSetting(state.SettingsApp, state.SettingsSection, kWinLeftKey, kDefaultPosition);
+  state.keptTop = stored.WinTop.value_or(std::string(kDefaultPosition));
+  state.keptLeft = stored.WinLeft.value_or(std::string(kDefaultPosition));
   double top = PositionPixels(state.keptTop) * state.PixelTwipsY;
   double left = PositionPixels(state.keptLeft) * state.PixelTwipsX;
   const double height = f.form.OuterHeight() * static_cast<double>(state.PixelTwipsY);
@@ -46,11 +45,10 @@ void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, cons
                 static_cast<int>(std::lround(top / state.PixelTwipsY)));
 
   // The stored frequency, brought into range (not a number reads as 0).
-  double stored = std::nearbyint(
-      NumericValue(GetSetting(state.SettingsApp, state.SettingsSection, kFrequencyKey, kDefaultFrequency)));
-  if (!(stored >= kLowestHz)) stored = kLowestHz;
-  if (stored > kHighestHz) stored = kHighestHz;
-  f.tFreq.SetText(PlainNumberText(stored));
+  double frequency = std::nearbyint(NumericValue(stored.Frequency.value_or(std::string(kDefaultFrequency))));
+  if (!(frequency >= kLowestHz)) frequency = kLowestHz;
+  if (frequency > kHighestHz) frequency = kHighestHz;
+  f.tFreq.SetText(PlainNumberText(frequency));
 
   // A command-line frequency strictly inside the range replaces it, rounded to
   // a whole number: the box would drop a decimal point and join the digits.
@@ -62,14 +60,10 @@ void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, cons
 
   // The style the user last chose, unless the command line chooses now;
   // before any tone starts, so none plays in another.
-  const auto setting = [&state](std::string_view key, std::string_view fallback) {
-    std::string text = GetSetting(state.SettingsApp, state.SettingsSection, key, kMissing);
-    if (text == kMissing) return std::string(fallback);
-    state.styleStored = true;
-    return text;
-  };
-  ToneStyle style = StyleFromSettings(setting(kLevelKey, kDefaultLevel), setting(kChannelsKey, kDefaultChannels),
-                                      setting(kWaveformKey, kDefaultWaveform));
+  state.styleStored = stored.Level || stored.Channels || stored.Waveform;
+  ToneStyle style = StyleFromSettings(stored.Level.value_or(std::string(kDefaultLevel)),
+                                      stored.Channels.value_or(std::string(kDefaultChannels)),
+                                      stored.Waveform.value_or(std::string(kDefaultWaveform)));
   style.levelDb = request.levelDb.value_or(style.levelDb);
   style.channels = request.channels.value_or(style.channels);
   style.waveform = request.waveform.value_or(style.waveform);
@@ -97,16 +91,12 @@ void Form_Unload(Form1& f, const StartUpState& state, int status) {
   f.form.Hide();
   f.FinishTone();
 
-  const std::string& app = state.SettingsApp;
-  const std::string& section = state.SettingsSection;
-  SaveSetting(app, section, kWinTopKey, top);
-  SaveSetting(app, section, kWinLeftKey, left);
-  SaveSetting(app, section, kFrequencyKey, frequency);
+  StoredSettings settings{.WinTop = top, .WinLeft = left, .Frequency = frequency};
   if (state.styleStored || style != ToneStyle{}) {
-    SaveSetting(app, section, kLevelKey, LevelSetting(style.levelDb));
-    SaveSetting(app, section, kChannelsKey, NameOf(style.channels));
-    SaveSetting(app, section, kWaveformKey, NameOf(style.waveform));
+    settings.Level = LevelSetting(style.levelDb);
+    settings.Channels = std::string(NameOf(style.channels));
+    settings.Waveform = std::string(NameOf(style.waveform));
   }
   // The store has said on stderr what went wrong; the status says it too.
-  EndProcess(FlushSettings() ? status : 1);
+  EndProcess(SaveSettings(state.SettingsApp, state.SettingsSection, settings) ? status : 1);
 }

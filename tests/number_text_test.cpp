@@ -44,6 +44,19 @@ TEST(PlainNumberText, WritesWholeNumbersAsDigitsAndFractionsWithoutLeadingZero) 
   for (const auto& [value, text] : cases) EXPECT_EQ(PlainNumberText(value), text) << value;
 }
 
+TEST(Utf8Text, WritesOneTwoOrThreeBytesAtTheirBounds) {
+  const std::pair<char32_t, std::string> cases[] = {
+      {0, std::string(1, '\0')}, {0x41, "A"},  {0x7F, "\x7F"},         {0x80, "\xC2\x80"},
+      {0xDF, "\xC3\x9F"},        {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0x20AC, "\xE2\x82\xAC"},
+      {0xFFFF, "\xEF\xBF\xBF"}};
+  for (const auto& [c, bytes] : cases) EXPECT_EQ(Utf8Text(c), bytes) << static_cast<unsigned>(c);
+}
+
+TEST(DigitValue, ReadsDigitsOfBasesUpTo16) {
+  const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', 99}, {'/', 99}, {'\0', 99}, {'\xE9', 99}};
+  for (const auto& [c, value] : cases) EXPECT_EQ(DigitValue(c), value) << c;
+}
+
 TEST(Rounding, HalvesGoToTheEvenNeighbourAndOverflowSaturates) {
   const std::pair<double, std::int32_t> to32[] = {
       {44.5, 44}, {45.5, 46}, {-44.5, -44}, {-45.5, -46}, {0.49, 0}, {52.50000000000001, 53},

@@ -12,13 +12,11 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,11 +24,13 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/system/ini_section.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_config.h"
 
 namespace {
@@ -40,11 +40,15 @@ namespace fs = std::filesystem;
 constexpr const char* kApp = "Quarvel";
 constexpr const char* kSection = "Tonmesh";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The text the store reads for one of the three keys the tests save.
+std::optional<std::string> Stored(const std::string& key) {
+  const StoredSettings s = LoadSettings(kApp, kSection);
+  return std::map<std::string, std::optional<std::string>>{
+      {"WinTop", s.WinTop}, {"WinLeft", s.WinLeft}, {"Frequency", s.Frequency}}.at(key);
+}
+
+bool SaveThree(const std::string& top, const std::string& left, const std::string& frequency) {
+  return SaveSettings(kApp, kSection, {.WinTop = top, .WinLeft = left, .Frequency = frequency});
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -104,7 +108,7 @@ class QtSettingsOracle {
       QSettings settings(Q(path), QSettings::IniFormat);
       for (const auto& [key, value] : values) settings.setValue(Q(key), Q(value));
     }
-    return ReadFile(path);
+    return FileText(path);
   }
 
  private:
@@ -127,7 +131,7 @@ class CapturedStderr {
   ~CapturedStderr() { Restore(); }
   std::string Take() {
     Restore();
-    return ReadFile(path_);
+    return FileText(path_);
   }
 
  private:
@@ -148,16 +152,8 @@ class SettingsStoreTest : public testing::Test {
     oracleFolder_ = config.Folder() + "/oracle";
     fs::create_directory(oracleFolder_);
   }
-  void TearDown() override { FlushSettings(); }
-
   std::string Get(const std::string& key, const std::string& fallback = "fallback") {
-    return GetSetting(kApp, kSection, key, fallback);
-  }
-  bool SaveThree(const std::string& top, const std::string& left, const std::string& frequency) {
-    SaveSetting(kApp, kSection, "WinTop", top);
-    SaveSetting(kApp, kSection, "WinLeft", left);
-    SaveSetting(kApp, kSection, "Frequency", frequency);
-    return FlushSettings();
+    return Stored(key).value_or(fallback);
   }
 
   TempConfig config;
@@ -333,10 +329,7 @@ TEST_F(SettingsStoreTest, AQuoteLeftOpenInOurSectionEndsAtItsLine) {
 // The resident memory a child process gains while it runs `body`, in KiB;
 // -1 when `body` returns false.
 long MemoryGainedKiB(const std::function<bool()>& body) {
-  int channel[2];
-  if (pipe(channel) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
+  const std::optional<std::string> gained = ForkedChild([&] {
     auto status = [](const char* field) {
       std::ifstream in("/proc/self/status");
       for (std::string line; std::getline(in, line);) {
@@ -345,18 +338,12 @@ long MemoryGainedKiB(const std::function<bool()>& body) {
       return -1L;
     };
     const long before = status("VmRSS:");
-    const long gained = body() ? status("VmHWM:") - before : -1;
-    _exit(write(channel[1], &gained, sizeof gained) == sizeof gained ? 0 : 1);
-  }
-  close(channel[1]);
-  long gained = -1;
-  if (read(channel[0], &gained, sizeof gained) != sizeof gained) gained = -1;
-  close(channel[0]);
-  waitpid(child, nullptr, 0);
-  return gained;
+    return std::to_string(body() ? status("VmHWM:") - before : -1);
+  }).Result();
+  return gained ? std::stol(*gained) : -1;
 }
 
-// A line of our keys longer than 64 KiB reads as garbled, and so as missing;
+// A line of our keys longer than the bound (64 KiB) reads as garbled, and so as missing;
 // neither a read nor a save holds it, however long it is.
 TEST_F(SettingsStoreTest, AValueTooLongReadsAsMissingInLittleMemory) {
   struct Long {
@@ -371,7 +358,7 @@ TEST_F(SettingsStoreTest, AValueTooLongReadsAsMissingInLittleMemory) {
        "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\nFrequency=440\n[Other]\nx=1\n"},
       {"a quote open for 100 MB to the end", "[Tonmesh]\nWinLeft=5\nWinTop=\"", 100'000'000, "",
        "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\nFrequency=440\n"},
-      {"a value of 64 KiB", "[Tonmesh]\nWinLeft=5\nWinTop=", 64 * 1024, "\r\n",
+      {"a value of the bound", "[Tonmesh]\nWinLeft=5\nWinTop=", kIniLineBound, "\r\n",
        "[Tonmesh]\nWinLeft=\"12,5\"\nWinTop=100\r\nFrequency=440\r\n"},
   };
   const std::string sevens(1 << 20, '7');
@@ -417,7 +404,7 @@ TEST_F(SettingsStoreTest, TheFolderIsMadeForTheUserAloneAndTheFileKeepsItsPermis
   setenv("HOME", config.Folder().c_str(), 1);
   setenv("XDG_CONFIG_HOME", "relative", 1);
   ASSERT_TRUE(SaveThree("7", "8", "9"));
-  EXPECT_EQ(qt.Read(ReadFile(config.Folder() + "/.config/Quarvel.ini"), "Tonmesh/Frequency"), "9");
+  EXPECT_EQ(qt.Read(FileText(config.Folder() + "/.config/Quarvel.ini"), "Tonmesh/Frequency"), "9");
 }
 
 TEST_F(SettingsStoreTest, ASymbolicLinkStaysAndItsTargetIsReplaced) {
@@ -426,7 +413,7 @@ TEST_F(SettingsStoreTest, ASymbolicLinkStaysAndItsTargetIsReplaced) {
   fs::create_symlink(target, config.File());
   ASSERT_TRUE(SaveThree("1", "2", "3"));
   EXPECT_TRUE(fs::is_symlink(config.File()));
-  EXPECT_EQ(ReadFile(target), "[Other]\nx=1\n\n[Tonmesh]\nFrequency=3\nWinLeft=2\nWinTop=1\n");
+  EXPECT_EQ(FileText(target), "[Other]\nx=1\n\n[Tonmesh]\nFrequency=3\nWinLeft=2\nWinTop=1\n");
 }
 
 TEST_F(SettingsStoreTest, TwoSavesOfTheSameSizeWithinOneTimestampReadBackTheSecond) {
@@ -482,7 +469,7 @@ TEST_F(SettingsStoreTest, WhatIsNoFileReadsAsMissingAndIsNotReplaced) {
   EXPECT_FALSE(SaveThree("1", "2", "3"));
   EXPECT_EQ(blockedErr.Take(),
             "tonmesh: cannot save the settings in " + blocked + "/config/Quarvel.ini: Not a directory\n");
-  EXPECT_EQ(ReadFile(blocked), "x");
+  EXPECT_EQ(FileText(blocked), "x");
   // Nothing left over anywhere.
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(config.Folder())) left.push_back(entry.path().filename());
@@ -513,7 +500,7 @@ TEST_F(SettingsStoreTest, WhatTheSaveFindsIsRespected) {
        },
        ": Permission denied\n",
        [&](const std::string& f) {
-         EXPECT_EQ(ReadFile(f + "/Quarvel.ini"), old);
+         EXPECT_EQ(FileText(f + "/Quarvel.ini"), old);
          EXPECT_EQ(mode(f + "/Quarvel.ini"), 0444u);
        }},
       {"a link to a file nobody may write",
@@ -525,13 +512,13 @@ TEST_F(SettingsStoreTest, WhatTheSaveFindsIsRespected) {
        ": Permission denied\n",
        [&](const std::string& f) {
          EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
-         EXPECT_EQ(ReadFile(f + "/target.ini"), old);
+         EXPECT_EQ(FileText(f + "/target.ini"), old);
        }},
       {"a link to no file yet",
        [&](const std::string& f) { fs::create_symlink(f + "/target.ini", f + "/Quarvel.ini"); }, "",
        [&](const std::string& f) {
          EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
-         EXPECT_EQ(ReadFile(f + "/target.ini"), saved);
+         EXPECT_EQ(FileText(f + "/target.ini"), saved);
          EXPECT_EQ(mode(f + "/target.ini"), 0600u);
        }},
       {"a relative link to a link to no file yet",
@@ -544,7 +531,7 @@ TEST_F(SettingsStoreTest, WhatTheSaveFindsIsRespected) {
        [&](const std::string& f) {
          EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
          EXPECT_TRUE(fs::is_symlink(f + "/sub/second.ini"));
-         EXPECT_EQ(ReadFile(f + "/target.ini"), saved);
+         EXPECT_EQ(FileText(f + "/target.ini"), saved);
        }},
       {"a link into a missing folder",
        [&](const std::string& f) { fs::create_symlink(f + "/missing/target.ini", f + "/Quarvel.ini"); },
@@ -598,25 +585,14 @@ TEST_F(SettingsStoreTest, ACrashDuringASaveLeavesNothingBehind) {
   int whole = 1001;  // the frequency of the last whole file
   for (int kill = 0; kill < 10; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
-    int started[2];
-    ASSERT_EQ(pipe(started), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      SaveSetting(kApp, kSection, "WinTop", "1");
-      SaveSetting(kApp, kSection, "WinLeft", "2");
-      SaveSetting(kApp, kSection, "Frequency", std::to_string(1002 + kill));
-      if (write(started[1], "s", 1) != 1) _exit(2);
-      _exit(FlushSettings() ? 0 : 1);
-    }
-    close(started[1]);
-    char byte = 0;
-    ASSERT_EQ(read(started[0], &byte, 1), 1);
-    close(started[0]);
+    ForkedChild child([&] {
+      return SaveThree("1", "2", std::to_string(1002 + kill)) ? "saved" : "not saved";
+    });
+    ASSERT_TRUE(child.Started());
     // Spread over the save: from its start to its end.
     std::this_thread::sleep_for(saveTime * (kill + 0.5) / 10);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    child.Kill();
+    child.Result();
     const std::string after = config.Read();
     if (after == file(1002 + kill)) whole = 1002 + kill;
     EXPECT_TRUE(after == file(whole)) << "neither the old file nor the new one";
@@ -639,36 +615,17 @@ class SettingsStoreOnASmallFileSystem : public testing::Test {
   // be mounted.
   std::string InPrivateTmpfs(const std::string& mount, const std::function<std::string()>& body, std::string& skip) {
     fs::create_directory(mount);
-    int channel[2];
-    if (pipe2(channel, O_CLOEXEC) != 0) return std::strerror(errno);
     const uid_t uid = getuid();
     const gid_t gid = getgid();
-    const pid_t child = fork();
-    if (child == 0) {
-      close(channel[0]);
-      std::string message = EnterMountNamespace(uid, gid);
-      int status = 77;
-      if (message.empty() && ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
-        message = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-      if (message.empty()) {
-        message = body();
-        status = message.empty() ? 0 : 1;
-      }
-      if (write(channel[1], message.data(), message.size()) < 0) status = 2;
-      _exit(status);
-    }
-    close(channel[1]);
-    std::string message;
-    char chunk[512];
-    for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;) message.append(chunk, static_cast<std::size_t>(got));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
-      skip = message;
-      return "";
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + message;
+    const std::optional<std::string> outcome = ForkedChild([&]() -> std::string {
+      std::string why = EnterMountNamespace(uid, gid);
+      if (why.empty() && ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        why = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+      return why.empty() ? "ran:" + body() : "skipped:" + why;
+    }).Result();
+    if (!outcome) return "the child did not end by itself";
+    if (outcome->starts_with("skipped:")) skip = outcome->substr(8);
+    if (outcome->starts_with("ran:") && outcome->size() > 4) return "the child failed: " + outcome->substr(4);
     return "";
   }
 
@@ -712,17 +669,15 @@ class SettingsStoreOnASmallFileSystem : public testing::Test {
   // leaves in `out` what came of it for the parent to read: whether the
   // store said it saved, the file afterwards, what it said on stderr and
   // what the folder holds.
-  static void SaveAndLeaveTheOutcome(const std::string& mount, const std::string& out,
-                                     const std::vector<std::pair<std::string, std::string>>& values) {
+  static void SaveAndLeaveTheOutcome(const std::string& mount, const std::string& out, const StoredSettings& values) {
     setenv("XDG_CONFIG_HOME", mount.c_str(), 1);
-    for (const auto& [key, value] : values) SaveSetting(kApp, kSection, key, value);
     bool flushed = false;
     {
       CapturedStderr err(out + "/stderr");
-      flushed = FlushSettings();
+      flushed = SaveSettings(kApp, kSection, values);
     }
     WriteFile(out + "/flushed", flushed ? "yes" : "no");
-    WriteFile(out + "/after", ReadFile(mount + "/Quarvel.ini"));
+    WriteFile(out + "/after", FileText(mount + "/Quarvel.ini"));
     WriteFile(out + "/listing", Listing(mount));
   }
 
@@ -736,10 +691,7 @@ TEST_F(SettingsStoreOnASmallFileSystem, AFullDiskKeepsTheOldFileOrWritesTheWhole
   old += "\n[Tonmesh]\nWinTop=1\nWinLeft=2\nFrequency=3\n";
   // The file a save makes where there is room, to compare with.
   config.Write(old);
-  SaveSetting(kApp, kSection, "WinTop", "100");
-  SaveSetting(kApp, kSection, "WinLeft", "12,5");
-  SaveSetting(kApp, kSection, "Frequency", "440");
-  ASSERT_TRUE(FlushSettings());
+  ASSERT_TRUE(SaveThree("100", "12,5", "440"));
   const std::string saved = config.Read();
   const unsigned long pagesNeeded = (saved.size() + kPage - 1) / kPage;
   ASSERT_EQ(pagesNeeded, 2u);
@@ -758,23 +710,23 @@ TEST_F(SettingsStoreOnASmallFileSystem, AFullDiskKeepsTheOldFileOrWritesTheWhole
       if (!withProc && ::mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
         return std::string("cannot hide /proc: ") + std::strerror(errno);
       WriteFile(mount + "/Quarvel.ini", old);
-      if (ReadFile(mount + "/Quarvel.ini") != old) return "cannot write the old file";
+      if (FileText(mount + "/Quarvel.ini") != old) return "cannot write the old file";
       if (std::string why = LeaveFree(mount, free); !why.empty()) return why;
-      SaveAndLeaveTheOutcome(mount, out, {{"WinTop", "100"}, {"WinLeft", "12,5"}, {"Frequency", "440"}});
+      SaveAndLeaveTheOutcome(mount, out, {.WinTop = "100", .WinLeft = "12,5", .Frequency = "440"});
       return "";
     }, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_EQ(failure, "");
-    const bool flushed = ReadFile(out + "/flushed") == "yes";
-    const std::string after = ReadFile(out + "/after");
+    const bool flushed = FileText(out + "/flushed") == "yes";
+    const std::string after = FileText(out + "/after");
     EXPECT_EQ(flushed, free >= pagesNeeded);
-    EXPECT_EQ(ReadFile(out + "/listing"), "Quarvel.ini filler ");
+    EXPECT_EQ(FileText(out + "/listing"), "Quarvel.ini filler ");
     if (flushed) {
       EXPECT_TRUE(after == saved) << after;
-      EXPECT_EQ(ReadFile(out + "/stderr"), "");
+      EXPECT_EQ(FileText(out + "/stderr"), "");
     } else {
       EXPECT_TRUE(after == old) << after;
-      EXPECT_EQ(ReadFile(out + "/stderr"),
+      EXPECT_EQ(FileText(out + "/stderr"),
                 "tonmesh: cannot save the settings in " + mount + "/Quarvel.ini: No space left on device\n");
     }
   }
@@ -790,15 +742,15 @@ TEST_F(SettingsStoreOnASmallFileSystem, AReadOnlyFolderKeepsTheOldFileAndSaysWhy
     WriteFile(mount + "/Quarvel.ini", old);
     if (::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return std::string("cannot make the tmpfs read-only: ") + std::strerror(errno);
-    SaveAndLeaveTheOutcome(mount, out, {{"WinTop", "100"}});
+    SaveAndLeaveTheOutcome(mount, out, {.WinTop = "100"});
     return "";
   }, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
   ASSERT_EQ(failure, "");
-  EXPECT_EQ(ReadFile(out + "/flushed"), "no");
-  EXPECT_EQ(ReadFile(out + "/after"), old);
-  EXPECT_EQ(ReadFile(out + "/listing"), "Quarvel.ini ");
-  EXPECT_EQ(ReadFile(out + "/stderr"),
+  EXPECT_EQ(FileText(out + "/flushed"), "no");
+  EXPECT_EQ(FileText(out + "/after"), old);
+  EXPECT_EQ(FileText(out + "/listing"), "Quarvel.ini ");
+  EXPECT_EQ(FileText(out + "/stderr"),
             "tonmesh: cannot save the settings in " + mount + "/Quarvel.ini: Read-only file system\n");
 }
 
@@ -841,16 +793,13 @@ TEST_F(SettingsStoreOnASmallFileSystem, WithNoHomeTheSaveGoesToThePasswordDataba
       const int err = memfd_create("stderr", 0);
       const int saved = dup(2);
       dup2(err, 2);
-      SaveSetting(kApp, kSection, "WinTop", "1");
-      SaveSetting(kApp, kSection, "WinLeft", "2");
-      SaveSetting(kApp, kSection, "Frequency", "3");
-      const bool flushed = FlushSettings();
+      const bool flushed = SaveThree("1", "2", "3");
       std::fflush(stderr);
       dup2(saved, 2);
       char text[512] = {};
       const ssize_t got = pread(err, text, sizeof text - 1, 0);
       const std::string outcome = std::string(flushed ? "saved; " : "not saved; ") + Listing("/") + "; " +
-                                  GetSetting(kApp, kSection, "Frequency", "none") + "; " +
+                                  Stored("Frequency").value_or("none") + "; " +
                                   std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0);
       return outcome == c.outcome ? "" : outcome;
     }, skip);

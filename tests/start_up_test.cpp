@@ -9,7 +9,6 @@
 
 #include "panel/form.h"
 #include "platform/system/screen.h"
-#include "platform/system/settings_store.h"
 #include "startup/prog_ver.h"
 #include "tests/support/process_ending.h"
 #include "tests/support/recording_tones.h"
@@ -19,13 +18,9 @@ namespace {
 
 class StartUpTest : public testing::Test {
  protected:
-  void TearDown() override {
-    panel.reset();
-    FlushSettings();
-  }
+  void TearDown() override { panel.reset(); }
   Form1& Start(const std::string& ini, const std::string& commandLine, const StyleRequest& request = {}) {
     if (!ini.empty()) config.Write("[Tonmesh]\n" + ini);
-    FlushSettings();  // forget any store opened by an earlier case
     state = {};
     panel = std::make_unique<Form1>(
         tones, [this](Form1& f, int status) { Form_Unload(f, state, status); });
@@ -142,7 +137,6 @@ TEST_F(StartUpTest, TheUnloadStoresPositionAndFrequencyAndEndsTheProcess) {
 
 TEST_F(StartUpTest, AGarbledFileReadsAsMissingAndAnUnwritableStoreEndsWithStatus1) {
   config.Write("\x01\x02 not an ini file [[[ \n====\n");
-  FlushSettings();
   Form1& f = Start("", "");
   EXPECT_EQ(f.tFreq.Text(), "1000");
   EXPECT_EQ(f.form.Top(), 32);

@@ -1,5 +1,6 @@
 #include "platform/system/settings_store.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,13 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <utility>
 
 #include "platform/system/ini_replacement.h"
 #include "platform/system/ini_section.h"
 
 namespace {
+
+// In the order QSettings writes them.
+using Field = std::optional<std::string> StoredSettings::*;
+constexpr std::pair<const char*, Field> kKeys[] = {
+    {"Channels", &StoredSettings::Channels}, {"Frequency", &StoredSettings::Frequency}, {"Level", &StoredSettings::Level},
+    {"Waveform", &StoredSettings::Waveform}, {"WinLeft", &StoredSettings::WinLeft},     {"WinTop", &StoredSettings::WinTop}};
 
 // An absolute path other than the root, which is nobody's place for settings.
 bool Usable(const char* folder) {
@@ -22,76 +27,56 @@ bool Usable(const char* folder) {
 }
 
 // "" when there is no home at all.
-std::string SettingsFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (Usable(config)) return config;  // a relative path is ignored, as XDG says
+std::string SettingsPath(std::string_view app) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");  // a relative path is ignored, as XDG says
   const char* home = std::getenv("HOME");
-  if (!Usable(home)) {
+  if (!Usable(config) && !Usable(home)) {
     const passwd* user = getpwuid(geteuid());
     home = user != nullptr ? user->pw_dir : nullptr;
   }
-  return Usable(home) ? std::string(home) + "/.config" : "";
-}
-
-std::string SettingsFilePath(std::string_view app) {
-  const std::string folder = SettingsFolder();
-  return folder.empty() ? "" : folder + "/" + std::string(app) + ".ini";
-}
-
-// Texts saved and not yet written, by application and section, then by key.
-using Place = std::pair<std::string, std::string>;
-std::map<Place, std::map<std::string, std::string>>& Pending() {
-  static std::map<Place, std::map<std::string, std::string>> pending;
-  return pending;
+  std::string folder = Usable(config) ? config : Usable(home) ? std::string(home) + "/.config" : "";
+  return folder.empty() ? "" : folder.append("/").append(app).append(".ini");
 }
 
 // Makes the folders of `path` that are missing, readable by the user alone
 // as XDG asks; "" when done, else the reason.
 std::string MakeFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
+    if (mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
   }
   return "";
 }
 
 }  // namespace
 
-std::string GetSetting(std::string_view app, std::string_view section, std::string_view key,
-                       std::string_view fallback) {
-  const auto pending = Pending().find(Place(app, section));
-  if (pending != Pending().end()) {
-    const auto value = pending->second.find(std::string(key));
-    if (value != pending->second.end()) return value->second;
-  }
-  const std::string path = SettingsFilePath(app);
-  if (path.empty()) return std::string(fallback);
-  return ReadIniValue(path, section, key).value_or(std::string(fallback));
+StoredSettings LoadSettings(std::string_view app, std::string_view section) {
+  IniValues values;
+  for (const auto& [key, field] : kKeys) values.emplace_back(key, std::nullopt);
+  const std::string path = SettingsPath(app);
+  // Not blocking: a pipe in the file's place must not hang the start.
+  const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat status {};
+  const bool read = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ReadIniSection(fd, section, values) == 0;
+  if (fd >= 0) close(fd);
+  StoredSettings settings;
+  for (std::size_t i = 0; read && i < values.size(); ++i) settings.*kKeys[i].second = values[i].second;
+  return settings;
 }
 
-void SaveSetting(std::string_view app, std::string_view section, std::string_view key, std::string_view value) {
-  Pending()[Place(app, section)][std::string(key)] = std::string(value);
-}
-
-bool FlushSettings() {
-  bool saved = true;
-  for (const auto& [place, values] : Pending()) {
-    const std::string path = SettingsFilePath(place.first);
-    if (path.empty()) {
-      std::fprintf(stderr, "tonmesh: cannot save the settings: there is no home folder to keep them in\n");
-      saved = false;
-      break;
-    }
-    std::string failure = MakeFolders(path);
-    if (failure.empty()) {
-      IniReplacement out(path);
-      WriteIniSection(place.second, values, out);
-      failure = out.Commit();
-    }
-    if (failure.empty()) continue;
-    std::fprintf(stderr, "tonmesh: cannot save the settings in %s: %s\n", path.c_str(), failure.c_str());
-    saved = false;
+bool SaveSettings(std::string_view app, std::string_view section, const StoredSettings& settings) {
+  const std::string path = SettingsPath(app);
+  if (path.empty()) {
+    std::fprintf(stderr, "tonmesh: cannot save the settings: there is no home folder to keep them in\n");
+    return false;
   }
-  Pending().clear();
-  return saved;
+  IniValues values;
+  for (const auto& [key, field] : kKeys) values.emplace_back(key, settings.*field);
+  std::string failure = MakeFolders(path);
+  if (failure.empty()) {
+    IniReplacement out(path);
+    WriteIniSection(section, values, out);
+    failure = out.Commit();
+  }
+  if (!failure.empty()) std::fprintf(stderr, "tonmesh: cannot save the settings in %s: %s\n", path.c_str(), failure.c_str());
+  return failure.empty();
 }

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -209,4 +211,53 @@ int RunCommand(const std::vector<std::string>& argv) { return RunProgram(argv, {
 std::string CommandOutput(const std::vector<std::string>& argv) {
   Outcome o = RunProgram(argv);
   return o.status == 0 ? o.out : std::string();
+}
+
+ForkedChild::ForkedChild(const std::function<std::string()>& body) {
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(channel[0]);
+    std::string sent = "s";  // started, then the result
+    if (write(channel[1], sent.data(), 1) != 1) _exit(1);
+    sent = body();
+    for (std::string_view rest = sent; !rest.empty();) {
+      const ssize_t wrote = write(channel[1], rest.data(), rest.size());
+      if (wrote <= 0) _exit(1);
+      rest.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  channel_ = channel[0];
+  char byte = 0;
+  started_ = pid_ > 0 && read(channel_, &byte, 1) == 1;
+  if (started_) return;
+  Kill();
+  Result();
+}
+
+ForkedChild::~ForkedChild() {
+  Kill();
+  Result();
+}
+
+void ForkedChild::Kill() {
+  if (pid_ > 0) kill(pid_, SIGKILL);
+}
+
+std::optional<std::string> ForkedChild::Result() {
+  std::string sent;
+  char chunk[4096];
+  for (ssize_t got; channel_ >= 0 && (got = read(channel_, chunk, sizeof chunk)) != 0;) {
+    if (got > 0) sent.append(chunk, static_cast<std::size_t>(got));
+    if (got < 0 && errno != EINTR) break;
+  }
+  if (channel_ >= 0) close(std::exchange(channel_, -1));
+  int status = 0;
+  const bool returned = pid_ > 0 && waitpid(std::exchange(pid_, -1), &status, 0) > 0 && WIFEXITED(status) &&
+                        WEXITSTATUS(status) == 0;
+  if (!returned) return std::nullopt;
+  return sent;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The one way tests, benchmarks and their helpers start programs: a program
 // kept running and stopped by its PID, or one run to its end with what it
-// printed. Input is always /dev/null.
+// printed (input is always /dev/null); or a function of the caller run in a
+// forked copy of the process, for what must not touch the test's own process
+// or is killed on purpose.
 #include <sys/types.h>
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -90,3 +93,24 @@ int RunCommand(const std::vector<std::string>& argv);
 
 // Runs a command to its end and gives what it printed (empty when it failed).
 std::string CommandOutput(const std::vector<std::string>& argv);
+
+// `body` run in a forked copy of this process, which ends when it returns.
+class ForkedChild {
+ public:
+  // Returns once the child has started `body`.
+  explicit ForkedChild(const std::function<std::string()>& body);
+  ~ForkedChild();  // Kill(), then Result()
+  ForkedChild(const ForkedChild&) = delete;
+  ForkedChild& operator=(const ForkedChild&) = delete;
+
+  bool Started() const { return started_; }
+  void Kill();  // SIGKILL, at once
+  // Waits for the child to end: the text `body` returned, or nothing when it
+  // did not return (killed, crashed) or could not be started.
+  std::optional<std::string> Result();
+
+ private:
+  pid_t pid_ = -1;
+  int channel_ = -1;  // the reading end of what the child sends
+  bool started_ = false;
+};
