@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -85,12 +84,7 @@ long ContextSwitchesOf(const std::string& name) {
   const std::vector<std::string> threads = ThreadsNamed(name);
   if (threads.empty()) return -1;
   long total = 0;
-  for (const std::string& thread : threads) {
-    std::ifstream status(thread + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        total += std::atol(line.c_str() + line.find(':') + 1);
-  }
+  for (const std::string& thread : threads) total += static_cast<long>(UseOf(thread).switches);
   return total;
 }
 
