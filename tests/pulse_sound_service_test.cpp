@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,11 +82,8 @@ testing::AssertionResult LastHalfSecondLoops(const WaveRecord& image, std::chron
 // How often the named thread of this process has been switched out so far.
 // -1 when there is no such thread.
 long ContextSwitchesOf(const std::string& name) {
-  const std::vector<std::string> threads = ThreadsNamed(name);
-  if (threads.empty()) return -1;
-  long total = 0;
-  for (const std::string& thread : threads) total += static_cast<long>(UseOf(thread).switches);
-  return total;
+  const std::optional<ThreadUse> use = UseOfThreadsNamed(name);
+  return use ? static_cast<long>(use->switches) : -1;
 }
 
 // The programs a server of this kind and pactl, which the tests ask, need.
