@@ -49,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bench_folder.h"
 #include "tests/support/child_process.h"
 #include "tests/support/desktop.h"
 #include "tests/support/own_threads.h"
@@ -365,13 +366,7 @@ int main(int argc, char** argv) {
   if (const char* s = std::getenv("FIGURES_SECONDS")) b.seconds = std::atof(s);
   if (const char* s = std::getenv("FIGURES_BUSY_SECONDS")) b.busySeconds = std::atoi(s);
 
-  char pattern[] = "/tmp/tonmesh-figures-XXXXXX";
-  const fs::path work = mkdtemp(pattern);
-  const std::string config = (work / "config").string();
-  fs::create_directories(config);
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("QT_QPA_PLATFORM");
+  const fs::path work = BenchFolder("figures");
 
   utsname machine{};
   uname(&machine);

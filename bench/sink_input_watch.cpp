@@ -4,48 +4,30 @@
 
 #include <mutex>
 
+#include "tests/support/pulse_client.h"
+
 struct SinkInputWatch::Client {
-  Client() {
-    loop = pa_threaded_mainloop_new();
-    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "sink input watch");
-    pa_context_set_state_callback(context, OnContextState, this);
-    pa_context_set_subscribe_callback(context, OnEvent, this);
-    // The server named by PULSE_SERVER, never one started on demand.
-    pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
-    pa_threaded_mainloop_start(loop);
-  }
-
-  ~Client() {
-    pa_threaded_mainloop_lock(loop);
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-    pa_threaded_mainloop_unlock(loop);
-    pa_threaded_mainloop_stop(loop);
-    pa_threaded_mainloop_free(loop);
-  }
-
   // One listing in flight: the inputs it has counted so far.
   struct Listing {
     Client* client;
     int count = 0;
   };
 
-  void Ask() {
-    pa_operation* op = pa_context_get_sink_input_info_list(context, OnInput, new Listing{this});
+  void Ask(pa_context* c) {
+    pa_operation* op = pa_context_get_sink_input_info_list(c, OnInput, new Listing{this});
     if (op != nullptr) pa_operation_unref(op);
   }
 
-  static void OnContextState(pa_context* c, void* self) {
-    if (pa_context_get_state(c) != PA_CONTEXT_READY) return;
-    auto* client = static_cast<Client*>(self);
+  void OnReady(pa_context* c) {
+    pa_context_set_subscribe_callback(c, OnEvent, this);
     pa_operation* op = pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr);
     if (op != nullptr) pa_operation_unref(op);
-    client->Ask();
+    Ask(c);
   }
 
-  static void OnEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* self) {
+  static void OnEvent(pa_context* c, pa_subscription_event_type_t type, std::uint32_t, void* self) {
     if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT)
-      static_cast<Client*>(self)->Ask();
+      static_cast<Client*>(self)->Ask(c);
   }
 
   // Answers come in the order they were asked, so the last one stands.
@@ -64,12 +46,11 @@ struct SinkInputWatch::Client {
     delete listing;
   }
 
-  pa_threaded_mainloop* loop = nullptr;
-  pa_context* context = nullptr;
-
   mutable std::mutex mutex;
   int count = -1;
   std::optional<std::chrono::steady_clock::time_point> emptiedAt;
+  // Last: it goes first.
+  PulseClient pulse{"sink input watch", [this](pa_context* c, pa_mainloop_api*) { OnReady(c); }};
 };
 
 SinkInputWatch::SinkInputWatch() : client_(std::make_unique<Client>()) {}

@@ -59,11 +59,7 @@ long FirstDeparture(const std::vector<std::int16_t>& rec, const std::vector<std:
   return departs < static_cast<long>(rec.size() / 2) ? departs : -1;
 }
 
-double ThreadCpuSeconds(const std::string& name) {
-  double total = 0;
-  for (const std::string& thread : ThreadsNamed(name)) total += UseOf(thread).cpuSeconds;
-  return total;
-}
+double ThreadCpuSeconds(const std::string& name) { return UseOfThreadsNamed(name).value_or(ThreadUse{}).cpuSeconds; }
 
 // At a 96000 Hz sink one stream carries the whole range: a change from 20000
 // to 30000 Hz and back, across 22050 Hz, against an ordinary step from 20000

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bench_folder.h"
 #include "tests/support/child_process.h"
 #include "tests/support/desktop.h"
 #include "tests/support/pulse_server.h"
@@ -58,13 +59,8 @@ int main(int argc, char** argv) {
   const std::string program = fs::absolute(argv[1]);
   const int launches = argc == 3 ? std::atoi(argv[2]) : 8;
 
-  char pattern[] = "/tmp/tonmesh-start-XXXXXX";
-  const fs::path work = mkdtemp(pattern);
-  const std::string config = (work / "config").string(), wave = (work / "tone.wav").string();
-  fs::create_directories(config);
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("QT_QPA_PLATFORM");
+  const fs::path work = BenchFolder("start");
+  const std::string wave = (work / "tone.wav").string();
   if (RunCommand({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "0.5", "sine", "1000"}) != 0)
     return std::fprintf(stderr, "start_to_sound: sox made no WAV\n"), 1;
 

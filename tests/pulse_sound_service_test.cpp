@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,16 +82,8 @@ testing::AssertionResult LastHalfSecondLoops(const WaveRecord& image, std::chron
 // How often the named thread of this process has been switched out so far.
 // -1 when there is no such thread.
 long ContextSwitchesOf(const std::string& name) {
-  const std::vector<std::string> threads = ThreadsNamed(name);
-  if (threads.empty()) return -1;
-  long total = 0;
-  for (const std::string& thread : threads) {
-    std::ifstream status(thread + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        total += std::atol(line.c_str() + line.find(':') + 1);
-  }
-  return total;
+  const std::optional<ThreadUse> use = UseOfThreadsNamed(name);
+  return use ? static_cast<long>(use->switches) : -1;
 }
 
 // The programs a server of this kind and pactl, which the tests ask, need.

@@ -30,3 +30,16 @@ ThreadUse UseOf(const std::string& taskFolder) {
   use.cpuSeconds = runNs / 1e9;
   return use;
 }
+
+std::optional<ThreadUse> UseOfThreadsNamed(const std::string& name) {
+  const std::vector<std::string> threads = ThreadsNamed(name);
+  if (threads.empty()) return std::nullopt;
+  ThreadUse total;
+  total.name = name;
+  for (const std::string& thread : threads) {
+    const ThreadUse use = UseOf(thread);
+    total.switches += use.switches;
+    total.cpuSeconds += use.cpuSeconds;
+  }
+  return total;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The threads of this process found by the name they give themselves, for
 // the figures and checks that concern one thread (the audio thread).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,7 @@ struct ThreadUse {
   double cpuSeconds = 0;
 };
 ThreadUse UseOf(const std::string& taskFolder);
+
+// What the threads named `name` have used so far, together; nothing when
+// there is no such thread.
+std::optional<ThreadUse> UseOfThreadsNamed(const std::string& name);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/wave_image.h"
+#include "tests/support/pulse_client.h"
 
 double WallSeconds() {
   timespec t{};
@@ -51,45 +53,35 @@ long TimeGaps(const std::vector<SinkRecorder::Arrival>& arrivals, int rate, int 
 struct SinkRecorder::Stream {
   Stream(int latencyMsec, bool timingReports, int rate)
       : latencyMsec(latencyMsec), timingReports(timingReports), rate(rate) {
-    loop = pa_threaded_mainloop_new();
-    api = pa_threaded_mainloop_get_api(loop);
-    context = pa_context_new(api, "sink recorder");
-    pa_context_set_state_callback(context, OnContextState, this);
-    // The server named by PULSE_SERVER, never one started on demand.
-    pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
-    pa_threaded_mainloop_start(loop);
+    client.emplace(
+        "sink recorder", [this](pa_context* c, pa_mainloop_api* a) { Open(c, a); }, [this] { Close(); });
   }
 
-  void Stop() {
-    if (loop == nullptr) return;
-    pa_threaded_mainloop_lock(loop);
+  void Stop() { client.reset(); }
+
+  // The record stream on the monitor, and the timer of the timing reports.
+  void Open(pa_context* c, pa_mainloop_api* a) {
+    if (stream != nullptr) return;
+    api = a;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), kChannels};
+    stream = pa_stream_new(c, "sink recorder", &spec, nullptr);
+    pa_stream_set_read_callback(stream, OnRead, this);
+    pa_stream_set_overflow_callback(stream, OnOverflow, this);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(latencyMsec) * 1000, &spec));
+    pa_stream_connect_record(stream, "tone.monitor", &attr, PA_STREAM_ADJUST_LATENCY);
+    if (timingReports) {
+      timer = api->time_new(api, nullptr, OnTimer, this);
+      RestartTimer();
+    }
+  }
+
+  void Close() {
     if (timer != nullptr) api->time_free(timer);
     if (stream != nullptr) {
       pa_stream_disconnect(stream);
       pa_stream_unref(stream);
-    }
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-    pa_threaded_mainloop_unlock(loop);
-    pa_threaded_mainloop_stop(loop);
-    pa_threaded_mainloop_free(loop);
-    loop = nullptr;
-  }
-
-  static void OnContextState(pa_context* c, void* self) {
-    auto* s = static_cast<Stream*>(self);
-    if (pa_context_get_state(c) != PA_CONTEXT_READY || s->stream != nullptr) return;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(s->rate), kChannels};
-    s->stream = pa_stream_new(c, "sink recorder", &spec, nullptr);
-    pa_stream_set_read_callback(s->stream, OnRead, s);
-    pa_stream_set_overflow_callback(s->stream, OnOverflow, s);
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(s->latencyMsec) * 1000, &spec));
-    pa_stream_connect_record(s->stream, "tone.monitor", &attr, PA_STREAM_ADJUST_LATENCY);
-    if (s->timingReports) {
-      s->timer = s->api->time_new(s->api, nullptr, OnTimer, s);
-      s->RestartTimer();
     }
   }
 
@@ -148,9 +140,7 @@ struct SinkRecorder::Stream {
   const int latencyMsec;
   const bool timingReports;
   const int rate;
-  pa_threaded_mainloop* loop = nullptr;
   pa_mainloop_api* api = nullptr;
-  pa_context* context = nullptr;
   pa_stream* stream = nullptr;
   pa_time_event* timer = nullptr;
 
@@ -160,6 +150,7 @@ struct SinkRecorder::Stream {
   std::vector<Origin> origins;
   long holes = 0;
   long overruns = 0;
+  std::optional<PulseClient> client;  // last: it goes first
 };
 
 SinkRecorder::SinkRecorder(int latencyMsec, bool timingReports, int rate)
