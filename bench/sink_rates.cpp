@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,12 +28,17 @@
 
 namespace {
 
-// The text after `label` on its first line in `text`.
-std::string After(const std::string& text, const std::string& label) {
-  const auto at = text.find(label);
-  if (at == std::string::npos) return "?";
-  const auto from = at + label.size();
-  return text.substr(from, text.find('\n', from) - from);
+// The first sample format in pactl's text, as it prints one ("s16le 2ch
+// 44100Hz"), and its rate; "?" and 0 when there is none.
+struct Format {
+  std::string text = "?";
+  int rate = 0;
+};
+Format FirstFormat(const std::string& text) {
+  static const std::regex format("[a-z0-9]+ [0-9]+ch ([0-9]+)Hz");
+  std::smatch m;
+  if (!std::regex_search(text, m, format)) return {};
+  return {m[0], std::stoi(m[1])};
 }
 
 // Plays two seconds of the exact loop of `hz` at `rate` and reports what the
@@ -68,12 +74,11 @@ int main() {
         std::fprintf(stderr, "sink_rates: %s did not start\n", NameOf(kind));
         return 1;
       }
-      const std::string sink = After(CommandOutput({"pactl", "list", "sinks"}), "Sample Specification: ");
-      const int reported = std::atoi(sink.substr(sink.rfind(' ') + 1).c_str());
+      const Format sink = FirstFormat(CommandOutput({"pactl", "list", "sinks"}));
+      const int reported = sink.rate;
       std::printf("%s sink_made_at=%s reported_sink=\"%s\" server_default=\"%s\" unresampled_rate=%d\n", NameOf(kind),
-                  made == kRateUnset ? "unset" : std::to_string(made).c_str(), sink.c_str(),
-                  After(CommandOutput({"pactl", "info"}), "Default Sample Specification: ").c_str(),
-                  server.UnresampledRate());
+                  made == kRateUnset ? "unset" : std::to_string(made).c_str(), sink.text.c_str(),
+                  FirstFormat(CommandOutput({"pactl", "info"})).text.c_str(), server.UnresampledRate());
       std::vector<int> rates{reported};
       if (server.UnresampledRate() != reported) rates.push_back(server.UnresampledRate());
       for (const int rate : rates) {

@@ -31,7 +31,7 @@ double Peak(const std::vector<double>& period, std::int32_t rate, std::int32_t h
 
 void BuildBandLimited(WaveRecord& image, std::int32_t rate, std::int32_t frames, std::int32_t firstHz,
                       std::int32_t secondHz, const ToneStyle& style, double amplitude) {
-  const bool left = style.channels != ChannelMode::RightOnly, right = style.channels != ChannelMode::LeftOnly;
+  const bool left = SoundsLeft(style.channels), right = SoundsRight(style.channels);
   // Kept between builds: a period at 192000 frames/s is 1.5 MB.
   static std::vector<double> rightWave, leftWave;
   BandLimitedPeriod(style.waveform, rate, firstHz, false, rightWave);
@@ -64,7 +64,7 @@ void BuildExactWave(WaveRecord& image, std::int32_t rate, std::int32_t firstHz, 
 
   // The phase is a whole number of 1/rate turns, (i * f) mod rate, so no
   // error builds up along the loop, and frame `frames` would be frame 0 again.
-  const bool left = style.channels != ChannelMode::RightOnly, right = style.channels != ChannelMode::LeftOnly;
+  const bool left = SoundsLeft(style.channels), right = SoundsRight(style.channels);
   const bool cosine = style.channels == ChannelMode::Quadrature;
   const double radiansPerStep = 2 * std::numbers::pi / rate;
   for (std::int32_t i = 0; i < frames; ++i) {

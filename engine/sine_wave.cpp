@@ -42,7 +42,7 @@ void BuildSineWave(WaveRecord& image, double firstHz, double secondHz, const Ton
   // the samples' last bits follow from that order, and t = i * dt would give
   // others.
   const double amplitude = kAmplitude * LevelGain(style.levelDb);
-  const bool left = style.channels != ChannelMode::RightOnly, right = style.channels != ChannelMode::LeftOnly;
+  const bool left = SoundsLeft(style.channels), right = SoundsRight(style.channels);
   const bool cosine = style.channels == ChannelMode::Quadrature;
   double t = 0;
   for (std::int32_t i = 0; i < frames; ++i) {

@@ -18,6 +18,10 @@ enum class ChannelMode {
   RightOnly,   // left silent
 };
 
+// Which channels a mode sounds; the other one is silent.
+constexpr bool SoundsLeft(ChannelMode mode) { return mode != ChannelMode::RightOnly; }
+constexpr bool SoundsRight(ChannelMode mode) { return mode != ChannelMode::LeftOnly; }
+
 enum class Waveform { Sine, Square, Triangle, Sawtooth };
 
 struct ToneStyle {

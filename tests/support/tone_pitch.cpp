@@ -1,5 +1,7 @@
 #include "tests/support/tone_pitch.h"
 
+#include <fftw3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -44,46 +46,27 @@ double LevelDbfs(const std::vector<std::int16_t>& recording, double rate, double
   return 20 * std::log10(std::max(amplitude, 1e-3) / 32768);
 }
 
-namespace {
-// In place, radix 2: the length is a power of two.
-void Fft(std::vector<std::complex<double>>& x) {
-  const std::size_t n = x.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(x[i], x[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(len));
-    for (std::size_t i = 0; i < n; i += len) {
-      std::complex<double> w = 1;
-      for (std::size_t k = 0; k < len / 2; ++k, w *= turn) {
-        const std::complex<double> a = x[i + k], b = x[i + k + len / 2] * w;
-        x[i + k] = a + b;
-        x[i + k + len / 2] = a - b;
-      }
-    }
-  }
-}
-}  // namespace
-
 double StrongestOtherDbc(const std::vector<std::int16_t>& recording, double rate, double hz, long from, int channel) {
   constexpr std::size_t kLength = 32768;
   constexpr double kTerms[] = {0.27105140069342, -0.43329793923448, 0.21812299954311, -0.06592544638803,
                                0.01081174209837, -0.00077658482522, 0.00001388721735};
-  std::vector<std::complex<double>> x(kLength);
+  std::vector<double> x(kLength);
   for (std::size_t k = 0; k < kLength; ++k) {
     double w = 0;
     for (std::size_t t = 0; t < std::size(kTerms); ++t)
       w += kTerms[t] * std::cos(2 * std::numbers::pi * static_cast<double>(t * k) / kLength);
     x[k] = w * recording[2 * (static_cast<std::size_t>(from) + k) + static_cast<std::size_t>(channel)];
   }
-  Fft(x);
+  // std::complex<double> is laid out as fftw_complex.
+  std::vector<std::complex<double>> spectrum(kLength / 2 + 1);
+  const fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(kLength), x.data(),
+                                              reinterpret_cast<fftw_complex*>(spectrum.data()), FFTW_ESTIMATE);
+  fftw_execute(plan);
+  fftw_destroy_plan(plan);
   const double toneBin = hz * kLength / rate;
   double tone = 0, other = 0;
   for (std::size_t b = 0; b <= kLength / 2; ++b) {
-    const double magnitude = std::abs(x[b]);
+    const double magnitude = std::abs(spectrum[b]);
     if (std::fabs(static_cast<double>(b) - toneBin) <= 16)
       tone = std::max(tone, magnitude);
     else
