@@ -17,23 +17,8 @@
 // Rendering allocates nothing, so the audio thread may do it.
 #include <cstdint>
 
+#include "engine/sweep_plan.h"
 #include "engine/tone_style.h"
-
-enum class SweepScale { Log, Linear };
-enum class SweepRepeat { Once, Loop, UpDown };
-
-inline constexpr double kShortestSweepSeconds = 0.1;
-inline constexpr double kLongestSweepSeconds = 600;
-
-struct SweepPlan {
-  std::int32_t fromHz = 20;
-  std::int32_t toHz = 20000;
-  double seconds = 10;  // one part: from fromHz to toHz
-  SweepScale scale = SweepScale::Log;
-  SweepRepeat repeat = SweepRepeat::Once;
-  int stepsPerOctave = 0;  // 0: continuous; else exact tones held in turn
-  friend bool operator==(const SweepPlan&, const SweepPlan&) = default;
-};
 
 class SweepWave {
  public:

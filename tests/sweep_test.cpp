@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -145,6 +146,52 @@ TEST(SweepWave, AboveHalfTheRateItIsSilentAndFadesOutAndIn) {
       for (std::int64_t n = next; n < next + 3; ++n) EXPECT_LT(std::abs(out[2 * n + 1]), 200) << "at " << n;
     }
   }
+}
+
+// The plan as the command line and the settings file write it.
+TEST(SweepPlan, ReadsFromToSecondsAndRefusesAnythingElse) {
+  const std::pair<const char*, std::optional<SweepPlan>> cases[] = {
+      {"20:20000:10", SweepPlan{20, 20000, 10}},
+      {"20000:20:0.1", SweepPlan{20000, 20, 0.1}},
+      {"10:32767:600", SweepPlan{10, 32767, 600}},
+      {"440:440:1.5", SweepPlan{440, 440, 1.5}},
+      {"9:20000:10", std::nullopt},      // below the range
+      {"20:32768:10", std::nullopt},     // above it
+      {"20:20000:0.09", std::nullopt},   // too short
+      {"20:20000:600.1", std::nullopt},  // too long
+      {"20:20000", std::nullopt},
+      {"20:20000:10:5", std::nullopt},
+      {"20.5:20000:10", std::nullopt},   // whole hertz only
+      {"-20:20000:10", std::nullopt},
+      {"20:20000:1e1", std::nullopt},
+      {"20:20000:", std::nullopt},
+      {" 20:20000:10", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, plan] : cases) {
+    EXPECT_EQ(SweepNamed(text), plan) << text;
+    if (plan) EXPECT_EQ(SweepNamed(SweepText(*plan)), plan) << "written back: " << SweepText(*plan);
+  }
+  EXPECT_EQ(SweepScaleNamed("linear"), SweepScale::Linear);
+  EXPECT_EQ(SweepScaleNamed("Log"), std::nullopt);
+  EXPECT_EQ(SweepRepeatNamed("updown"), SweepRepeat::UpDown);
+  EXPECT_EQ(SweepRepeatNamed("up-down"), std::nullopt);
+  EXPECT_EQ(SweepStepsNamed("12"), 12);
+  EXPECT_EQ(SweepStepsNamed("0"), 0);
+  EXPECT_EQ(SweepStepsNamed("97"), std::nullopt);
+  EXPECT_EQ(SweepStepsNamed("-3"), std::nullopt);
+}
+
+// Worked by hand: 100 * 2^(i/3) is 125.99, 158.74, then 200 is the end.
+TEST(SweepPlan, StepsAreWholeTonesPerOctaveEndingAtTheEnd) {
+  const std::pair<SweepPlan, std::vector<std::int32_t>> cases[] = {
+      {{100, 200, 3, SweepScale::Log, SweepRepeat::Once, 3}, {100, 126, 159, 200}},
+      {{1000, 700, 3, SweepScale::Log, SweepRepeat::Once, 2}, {1000, 707, 700}},
+      {{10, 12, 3, SweepScale::Log, SweepRepeat::Once, 24}, {10, 11, 12}},  // 10.29 rounds to 10: left out
+      {{440, 440, 3, SweepScale::Log, SweepRepeat::Once, 12}, {440}},
+      {{100, 200, 3, SweepScale::Log, SweepRepeat::Once, 0}, {100}},  // continuous: no steps
+  };
+  for (const auto& [plan, steps] : cases) EXPECT_EQ(SweepSteps(plan), steps) << SweepText(plan);
 }
 
 }  // namespace
