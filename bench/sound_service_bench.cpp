@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
   const auto stopAt = Clock::now();
   const auto lastLoop = FramesOf(current);
   service.PlaySound(nullptr, SND_ASYNC);
+  service.TakeNotices();  // the event loop's turn, which sends the stop on
   std::this_thread::sleep_for(milliseconds(300));
 
   const auto rec = recorder.Samples();

@@ -140,6 +140,7 @@ TEST_P(SoundAtTheSink, AStopGivesSilenceWithoutAClick) {
   service.PlaySound(&image, kLoopFlags);
   std::this_thread::sleep_for(300ms);
   service.PlaySound(nullptr, SND_ASYNC);
+  service.TakeNotices();  // the event loop's next turn sends the stop on
   const std::size_t mark = sink->Frames();
   const auto rec = RecordFor(*sink, 300ms);
   EXPECT_TRUE(AllSilentFrom(rec, mark + 44100 / 10));
@@ -157,8 +158,8 @@ TEST_P(SoundAtTheSink, FinishReturnsOnceTheFadeIsHeardAndLeavesNoStream) {
   const auto start = std::chrono::steady_clock::now();
   service.Finish();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 260ms) << "the end may not wait on the sound for long";
+  const std::size_t mark = sink->Frames();  // before pactl, whose own time depends on the machine's load
   EXPECT_EQ(CommandOutput({"pactl", "list", "short", "sink-inputs"}), "") << "a stream of ours is left";
-  const std::size_t mark = sink->Frames();
   const auto rec = RecordFor(*sink, 300ms);
   EXPECT_TRUE(AllSilentFrom(rec, mark + 4410));
   EXPECT_FALSE(AllSilentFrom(rec, mark - 4410)) << "the tone was not playing";
@@ -246,6 +247,7 @@ TEST_P(SoundOnEveryServer, AtRestTheAudioThreadSleeps) {
   service.PlaySound(&image, kLoopFlags);
   std::this_thread::sleep_for(300ms);
   service.PlaySound(nullptr, SND_ASYNC);
+  service.TakeNotices();  // the event loop's next turn sends the stop on
   std::this_thread::sleep_for(1600ms);  // the stream corks once a second of silence has played
   const long before = ContextSwitchesOf("tonmesh-audio");
   ASSERT_GE(before, 0) << "no audio thread";
@@ -274,6 +276,7 @@ TEST_P(SoundAtTheSink, AToneAfterARestSoundsAtOnceWithoutAClick) {
   service.PlaySound(&first, kLoopFlags);
   std::this_thread::sleep_for(300ms);
   service.PlaySound(nullptr, SND_ASYNC);
+  service.TakeNotices();  // the event loop's next turn sends the stop on
   std::this_thread::sleep_for(1600ms);  // corked and resting by now
   const std::size_t mark = sink->Frames();
   EXPECT_EQ(service.PlaySound(&second, kLoopFlags), 1);
@@ -350,6 +353,7 @@ TEST(PulseSoundServiceOffline, WithNoServerAPlayGivesZeroAtOnce) {
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 0);
   service.PlaySound(nullptr, SND_ASYNC);
+  service.TakeNotices();  // the event loop's next turn sends the stop on
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 200ms);
 }
 

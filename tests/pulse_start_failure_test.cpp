@@ -270,9 +270,9 @@ TEST_P(StartFailure, ReleasesWhatItMadeAndTheNextToneStartsTheThread) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, StartFailure,
     testing::Values(Fault{"WakeEventFd", Step::EventFd, 1}, Fault{"Mainloop", Step::MainloopNew, 1},
-                    Fault{"WakeEvent", Step::IoNew, 1}, Fault{"SettleTimer", Step::TimeNew, 1},
-                    Fault{"ConnectTimeout", Step::TimeNew, 2}, Fault{"ReconnectTimer", Step::TimeNew, 3},
-                    Fault{"StreamSwitchTimer", Step::TimeNew, 4}, Fault{"CorkTimer", Step::TimeNew, 5},
+                    Fault{"WakeEvent", Step::IoNew, 1},
+                    Fault{"ConnectTimeout", Step::TimeNew, 1}, Fault{"ReconnectTimer", Step::TimeNew, 2},
+                    Fault{"StreamSwitchTimer", Step::TimeNew, 3}, Fault{"CorkTimer", Step::TimeNew, 4},
                     Fault{"ContextProperties", Step::ProplistNew, 1}, Fault{"ContextProperty", Step::ProplistSets, 1},
                     Fault{"StreamProperties", Step::ProplistNew, 2},
                     Fault{"StreamProperty", Step::ProplistSets, 5},  // the context has four
