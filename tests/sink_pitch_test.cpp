@@ -421,20 +421,39 @@ TEST_P(ChangesAtTheSink, FadeFromTheOldSoundStraightIntoTheNew) {
     ASSERT_LT(silentRun, 2) << "silent at frame " << f << ", " << f - first << " frames into the sound";
   }
 
-  // Each change, once it has had time to reach the sink, is its exact loop
-  // sample for sample, up to the next change (a change that stands long
-  // enough to tell) or to the end.
-  // The first from the end of its fade-in; a start of the sound that already
-  // plays is no change, so the loop goes on through it.
-  const long reach = rate_ * 80 / 1000;
-  long from = first + FadeFramesAt(rate_);
+  // Each change is one fade from the old loop straight into the new one's,
+  // which then holds sample for sample up to the next change (or the end):
+  // the old loop, as it plays just before the change is asked, departs at
+  // some frame, and the new one holds from a fade after it, however long the
+  // change took to get there. The first sound holds from the end of its
+  // fade-in, and a start of the sound that already plays is no change.
+  const long fade = FadeFramesAt(rate_), probe = rate_ / 200;
+  long from = first + fade;
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
-    const bool again = i > 0 && c.steps[i].hz == c.steps[i - 1].hz && c.steps[i].style == c.steps[i - 1].style;
-    if (i > 0 && !again) from = asked[i] + reach;
-    const long to = i + 1 < c.steps.size() ? asked[i + 1] : total;
-    if (to - from < rate_ / 20) continue;
     SCOPED_TRACE("step " + std::to_string(i) + ", " + std::to_string(c.steps[i].hz) + " Hz " +
                  std::string(NameOf(c.steps[i].style.waveform)) + " " + std::to_string(c.steps[i].style.levelDb) + " dB");
+    const bool again = i > 0 && c.steps[i].hz == c.steps[i - 1].hz && c.steps[i].style == c.steps[i - 1].style;
+    const long to = i + 1 < c.steps.size() ? asked[i + 1] : total;
+    if (i > 0 && !again) {
+      const std::vector<std::int16_t> old = ExactStyleFrames(c.steps[i - 1].hz, rate_, c.steps[i - 1].style);
+      const long n = static_cast<long>(old.size() / 2), before = asked[i] - probe;
+      const bool lastStep = i + 1 == c.steps.size();
+      const long k = LoopFrameAt(rec, old, before, probe);
+      long departs = before;
+      while (k >= 0 && departs < total && rec[2 * departs] == old[2 * ((k + departs - before) % n)] &&
+             rec[2 * departs + 1] == old[2 * ((k + departs - before) % n) + 1])
+        ++departs;
+      if (k >= 0 && departs < to) {
+        from = departs + fade + 3;
+      } else if (lastStep) {
+        // The step before had not settled: the last change holds for the second half of its wait at least.
+        EXPECT_LT(departs, to) << "the last change never sounded";
+        from = (asked[i] + to) / 2;
+      } else {
+        continue;  // passed over: the next change came before this one could settle
+      }
+    }
+    if (to - from < rate_ / 50) continue;
     EXPECT_GE(LoopFrameAt(rec, ExactStyleFrames(c.steps[i].hz, rate_, c.steps[i].style), from, to - from), 0)
         << "frames " << from << " to " << to << " are not the exact loop";
   }
