@@ -30,15 +30,10 @@ class IniReplacement {
   // reason (the old file then as it was).
   std::string Commit();
 
-  // The steps every save that succeeds passes, in this order.
-  enum class Step {
-    BeforeWrite,  // <file>.new made, empty
-    Written,      // all of it written
-    Synced,       // on disk and closed
-    Renamed,      // in the old one's place, the folder not yet synced
-  };
-  // From now on `observer` is called at each step (nullptr: none). For the
-  // tests that stop a save at a step; the program sets none.
+  // The steps of a save that succeeds, in order: <file>.new made, all of it
+  // written, synced and closed, renamed (the folder not yet synced). From now
+  // on `observer` is called at each (nullptr: none); only tests set one.
+  enum class Step { BeforeWrite, Written, Synced, Renamed };
   static void ObserveSteps(void (*observer)(Step));
 
  private:
