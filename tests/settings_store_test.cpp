@@ -636,7 +636,7 @@ TEST_F(SettingsStoreTest, ACrashAtEachStepOfASaveLeavesAWholeFileAndNoTemporaryA
     });
     ASSERT_TRUE(child.Started());
     EXPECT_EQ(child.Result(), std::nullopt);
-    EXPECT_EQ(child.Status(), 128 + SIGKILL) << "the child did not die by SIGKILL";
+    EXPECT_EQ(child.EndedWith(), 128 + SIGKILL) << "the child did not die by SIGKILL";
     EXPECT_EQ(FileText(stepsFile), c.steps) << "it died at another step";
     EXPECT_TRUE(config.Read() == file(c.replaced ? 1001 : 1000)) << "neither the old file nor the new one";
     EXPECT_EQ(fs::exists(config.File() + ".new"), !c.replaced);

@@ -109,7 +109,7 @@ class ForkedChild {
   // did not return (killed, crashed) or could not be started.
   std::optional<std::string> Result();
   // How it ended, once Result() has waited: as ChildProcess gives it.
-  int Status() const { return status_; }
+  int EndedWith() const { return status_; }
 
  private:
   pid_t pid_ = -1;
