@@ -8,6 +8,25 @@
 #include "startup/settings_keys.h"
 
 namespace {
+// An argument as one line of plain text: control characters and the
+// backslash escaped as C writes them (a newline as \n), the rest as it is.
+std::string Shown(std::string_view arg) {
+  std::string out;
+  for (const char c : arg) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char* named = c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\\' ? "\\\\" : nullptr;
+    if (named != nullptr) {
+      out += named;
+    } else if (byte < 0x20 || byte == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool LooksLikeOption(const std::string& arg) {
   return arg.size() >= 2 && arg[0] == '-' &&
          (arg[1] == '-' || std::isalpha(static_cast<unsigned char>(arg[1])) != 0);
@@ -59,10 +78,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       } else if (!valued->apply(*value, line.style)) {
         line.action = CommandLine::Action::BadValue;
         line.error = "tonmesh: " + std::string(valued->name) + " takes " + std::string(valued->takes) + ", not '" +
-                     *value + "'\n";
+                     Shown(*value) + "'\n";
       }
     } else if (arg == "--one-period") {
-      line.onePeriod = true;
+      line.style.onePeriod = true;
     } else if (!LooksLikeOption(arg)) {
       frequency.push_back(arg);
     } else if (arg == "--help" || arg == "-h") {
@@ -121,5 +140,5 @@ std::string UsageText() {
 }
 
 std::string UnknownOptionText(const std::string& option) {
-  return "tonmesh: unknown option '" + option + "'\nTry 'tonmesh --help' for more information.\n";
+  return "tonmesh: unknown option '" + Shown(option) + "' (try 'tonmesh --help')\n";
 }

@@ -11,10 +11,9 @@ struct CommandLine {
   enum class Action { Run, Help, Version, UnknownOption, BadValue };
   Action action = Action::Run;
   std::string frequencyText;  // for Run
-  bool onePeriod = false;     // for Run: --one-period, the loop of the frames nearest one period
-  StyleRequest style;         // for Run: --level, --channels, --waveform
+  StyleRequest style;         // for Run: --level, --channels, --waveform, --one-period
   std::string option;         // for UnknownOption: the argument as given
-  std::string error;          // for BadValue: the line for stderr
+  std::string error;          // for BadValue: the line for stderr, the value escaped
 };
 
 // --one-period, --level DB, --channels MODE and --waveform NAME (each also
@@ -28,5 +27,5 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 std::string UsageText();
-// The two lines for stderr after an unknown option.
+// The line for stderr after an unknown option.
 std::string UnknownOptionText(const std::string& option);

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Run: break;
   }
   const std::string& commandLine = line.frequencyText;
-  if (line.onePeriod) UseLoopShape(LoopShape::OnePeriod);
+  if (line.style.onePeriod) UseLoopShape(LoopShape::OnePeriod);
 
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform == nullptr && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {

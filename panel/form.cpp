@@ -134,6 +134,7 @@ Form1::Form1(TonePort& tones, UnloadHandler unload)
   // Handlers hang on only now: designed values raise no events.
   tFreq.onChange = [this] { tFreq_Change(); };
   tFreq.onKeyPress = [this](std::int16_t& code) { tFreq_KeyPress(code); };
+  tFreq.onUntypedEdit = [this] { tFreq_Pasted(); };
   tFreq.onGotFocus = [this] { tFreq_GotFocus(); };
   tFreq.onLostFocus = [this] { tFreq_LostFocus(); };
   form.onKeyPress = [this](std::int16_t& code) { Form_KeyPress(code); };
@@ -276,6 +277,11 @@ void Form1::tFreq_KeyPress(std::int16_t& code) {
   }
 }
 
+// Text that no key brought (a paste from the box's own menu, a middle click,
+// a drop) is typing too: output is withdrawn until Enter or leaving the box
+// brings the number into range, and the change filter keeps its digits.
+void Form1::tFreq_Pasted() { SndEnabled(0); }
+
 void Form1::tFreq_GotFocus() {
   tFreq.SetCaret(0);
   tFreq.Select(0, static_cast<int>(tFreq.Text().size()));
@@ -298,7 +304,7 @@ void Form1::FinishTone() {
 void Form1::SetStyle(const ToneStyle& style) {
   const ToneStyle wanted{ClampLevel(style.levelDb), style.channels, style.waveform};
   if (wanted == Style) return;
-  Style = wanted;
+  const ToneStyle before = std::exchange(Style, wanted);
   ShowStyle();
   tones_.UseToneStyle(Style);
   // Heard at once, through the same fade as a new frequency.
@@ -306,26 +312,33 @@ void Form1::SetStyle(const ToneStyle& style) {
     tones_.StopSound();
     tones_.PlayTone(NumericValue(tFreq.Text()));
   }
+  if (onStyleChange) onStyleChange(before);
 }
 
 void Form1::StepLevel(int db) { SetStyle({Style.levelDb + db, Style.channels, Style.waveform}); }
 void Form1::StepChannels(int step) { SetStyle({Style.levelDb, StepChannelMode(Style.channels, step), Style.waveform}); }
 void Form1::StepWaveform(int step) {
+  if (OnlySine) return;
   SetStyle({Style.levelDb, Style.channels, ::StepWaveform(Style.waveform, step)});
+}
+
+ToneStyle Form1::HeardStyle() const {
+  return {Style.levelDb, Style.channels, OnlySine ? Waveform::Sine : Style.waveform};
 }
 
 void Form1::ShowStyle() {
   const ToneStyle defaults;
-  std::string shown;
-  auto add = [&shown](const std::string& part) { shown += (shown.empty() ? "" : ", ") + part; };
-  if (Style.levelDb != defaults.levelDb) add(LevelText(Style.levelDb));
-  if (Style.waveform != defaults.waveform) add(std::string(NameOf(Style.waveform)));
-  if (Style.channels != defaults.channels) add(ChannelsText(Style.channels));
-  lStyle.SetCaption(shown);
-  lStyle.SetVisible(!shown.empty());
+  const ToneStyle shown = HeardStyle();
+  std::string line;
+  auto add = [&line](const std::string& part) { line += (line.empty() ? "" : ", ") + part; };
+  if (shown.levelDb != defaults.levelDb) add(LevelText(shown.levelDb));
+  if (shown.waveform != defaults.waveform) add(std::string(NameOf(shown.waveform)));
+  if (shown.channels != defaults.channels) add(ChannelsText(shown.channels));
+  lStyle.SetCaption(line);
+  lStyle.SetVisible(!line.empty());
   // A screen reader hears all three, defaults included.
-  form.SetAccessibleDescription("Level " + LevelText(Style.levelDb) + ", channels " + ChannelsText(Style.channels) +
-                                ", waveform " + std::string(NameOf(Style.waveform)));
+  form.SetAccessibleDescription("Level " + LevelText(shown.levelDb) + ", channels " + ChannelsText(shown.channels) +
+                                ", waveform " + std::string(NameOf(shown.waveform)));
 }
 
 std::vector<Submenu> Form1::Form_ContextMenu() {
@@ -350,5 +363,7 @@ std::vector<Submenu> Form1::Form_ContextMenu() {
   for (const Waveform wave : kWaveforms)
     waveform.choices.push_back({Capitalised(std::string(NameOf(wave))), "", MarkOf(wave == Style.waveform),
                                 [this, wave] { SetStyle({Style.levelDb, Style.channels, wave}); }});
+  // The one-period loop has no waveform to choose.
+  if (OnlySine) return {level, channels};
   return {level, channels, waveform};
 }

@@ -30,8 +30,12 @@
 //                      pending events run, so any chain above may run nested
 //                      inside a tick.
 //   F5 to F8 and the context menu -> SetStyle (shows it; while the tone
-//                      sounds, StopSound and PlayTone at once). These keys
-//                      type no character, so neither key handler sees them.
+//                      sounds, StopSound and PlayTone at once; then
+//                      onStyleChange). These keys type no character, so
+//                      neither key handler sees them.
+//   text put in the box by no key (its own menu's Paste, a middle click, a
+//                      drop) -> tFreq_Pasted -> SndEnabled(0), as a typed
+//                      digit does, then tFreq_Change.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -75,8 +79,16 @@ class Form1 {
   // The frequency the poll last started; empty until it first does.
   std::optional<std::int32_t> LastFreq;
 
-  // The level, channels and waveform every tone is played in.
+  // The level, channels and waveform the user chose, which every tone is
+  // played in; the one-period loop plays them as a sine.
   ToneStyle Style;
+  // The one-period loop (--one-period) sounds as a sine whatever the
+  // waveform: the window then shows the sine, offers no other waveform and
+  // keeps the chosen one as it was. Set before the style.
+  bool OnlySine = false;
+  // Called after each change of Style, with the style before it; start-up
+  // stores the new one.
+  std::function<void(const ToneStyle& before)> onStyleChange;
 
 
   // Output switching and polling.
@@ -95,6 +107,7 @@ class Form1 {
   // Keyboard and focus.
   void Form_KeyPress(std::int16_t& code);
   void tFreq_KeyPress(std::int16_t& code);
+  void tFreq_Pasted();
   void tFreq_GotFocus();
   void tFreq_LostFocus();
   void lHz_Click();
@@ -114,6 +127,7 @@ class Form1 {
  private:
   void Paint(const DisplayScheme& scheme);
   void ShowStyle();
+  ToneStyle HeardStyle() const;  // the style as it sounds
   void Step(std::int16_t index, int direction);
 
   TonePort& tones_;

@@ -9,6 +9,3 @@ inline constexpr std::string_view kSettingsSection = "Tonmesh";
 
 inline constexpr std::string_view kDefaultPosition = "32";
 inline constexpr std::string_view kDefaultFrequency = "1000";
-inline constexpr std::string_view kDefaultLevel = "0";
-inline constexpr std::string_view kDefaultChannels = "quadrature";
-inline constexpr std::string_view kDefaultWaveform = "sine";

@@ -1,6 +1,7 @@
 #include "startup/start_up.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/number_text.h"
@@ -13,6 +14,7 @@
 #include "startup/prog_ver.h"
 #include "startup/settings_keys.h"
 #include "startup/stored_style.h"
+#include "startup/style_keeper.h"
 
 namespace {
 // A stored position in pixels; one that is not a number reads as the default.
@@ -60,14 +62,20 @@ void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, cons
 
   // The style the user last chose, unless the command line chooses now;
   // before any tone starts, so none plays in another.
+  // A section cut short may have held a level, which is then not known: the
+  // quietest is the one that can be no louder than it.
   state.styleStored = stored.Level || stored.Channels || stored.Waveform;
-  ToneStyle style = StyleFromSettings(stored.Level.value_or(std::string(kDefaultLevel)),
-                                      stored.Channels.value_or(std::string(kDefaultChannels)),
-                                      stored.Waveform.value_or(std::string(kDefaultWaveform)));
+  ToneStyle style = StyleFromSettings(stored.Level, stored.Channels, stored.Waveform);
+  if (stored.cutShort) style.levelDb = kLowestLevelDb;
   style.levelDb = request.levelDb.value_or(style.levelDb);
   style.channels = request.channels.value_or(style.channels);
-  style.waveform = request.waveform.value_or(style.waveform);
+  if (!request.onePeriod) style.waveform = request.waveform.value_or(style.waveform);
+  f.OnlySine = request.onePeriod;
   f.SetStyle(style);
+  // From now on each change the user makes is stored as it is made.
+  f.onStyleChange = [&f, keeper = std::make_shared<StyleKeeper>(state)](const ToneStyle& before) {
+    keeper->Changed(before, f.Style);
+  };
 
   if (commanded) f.ckOut.SetValue(1);
   f.SndEnabled(-1);

@@ -26,11 +26,13 @@ struct StartUpState {
 };
 
 // The level, channels and waveform the command line asks for; each one given
-// replaces the stored one.
+// replaces the stored one. The one-period loop is always a sine: with it the
+// stored waveform stays as it is, whatever waveform is asked for.
 struct StyleRequest {
   std::optional<int> levelDb;
   std::optional<ChannelMode> channels;
   std::optional<Waveform> waveform;
+  bool onePeriod = false;
 };
 
 // Runs once, before the window is first shown. commandLine is every argument

@@ -25,19 +25,21 @@ bool PlainDecimal(std::string_view text) {
 }
 }  // namespace
 
-int StoredLevel(std::string_view text) {
-  if (!PlainDecimal(text)) return kHighestLevelDb;
+int StoredLevel(const std::optional<std::string>& text) {
+  if (!text) return kHighestLevelDb;
+  if (!PlainDecimal(*text)) return kLowestLevelDb;
   // Infinite past the double range, which clamps like any level out of range.
-  const double value = std::clamp(std::floor(NumericValue(text)), -1e9, 1e9);
+  const double value = std::clamp(std::floor(NumericValue(*text)), -1e9, 1e9);
   return ClampLevel(static_cast<std::int64_t>(value));
 }
 
 std::string LevelSetting(int levelDb) { return std::to_string(levelDb); }
 
-ToneStyle StyleFromSettings(std::string_view level, std::string_view channels, std::string_view waveform) {
+ToneStyle StyleFromSettings(const std::optional<std::string>& level, const std::optional<std::string>& channels,
+                            const std::optional<std::string>& waveform) {
   ToneStyle style;
   style.levelDb = StoredLevel(level);
-  style.channels = ChannelModeNamed(channels).value_or(style.channels);
-  style.waveform = WaveformNamed(waveform).value_or(style.waveform);
+  style.channels = ChannelModeNamed(channels.value_or("")).value_or(style.channels);
+  style.waveform = WaveformNamed(waveform.value_or("")).value_or(style.waveform);
   return style;
 }

@@ -63,7 +63,7 @@ TEST_P(ParseCommandLineTest, GivesTheActionAndItsText) {
   const CommandLine line = ParseCommandLine(c.args);
   EXPECT_EQ(line.action, c.action);
   EXPECT_EQ(c.action == Action::Run ? line.frequencyText : line.option, c.text);
-  EXPECT_EQ(line.onePeriod, c.onePeriod);
+  EXPECT_EQ(line.style.onePeriod, c.onePeriod);
   if (c.action != Action::Run) {
     EXPECT_EQ(line.frequencyText, "");
   }
@@ -127,6 +127,8 @@ const StyleCase kStyleCases[] = {
     {"AnUnknownMode", {"--channels", "both"}, {}, "", "tonmesh: --channels takes quadrature, in-phase, left or right, not 'both'\n"},
     {"AnUnknownWaveform", {"--waveform=Saw"}, {}, "", "tonmesh: --waveform takes sine, square, triangle or sawtooth, not 'Saw'\n"},
     {"AnOptionIsNoValue", {"--waveform", "--help"}, {}, "", "tonmesh: --waveform takes sine, square, triangle or sawtooth, not '--help'\n"},
+    {"AValueOfManyLinesShownOnOne", {"--channels=l\ne\tf\r\x1b\\t"}, {}, "",
+     "tonmesh: --channels takes quadrature, in-phase, left or right, not 'l\\ne\\tf\\r\\x1b\\\\t'\n"},
 };
 
 class StyleOptionsTest : public testing::TestWithParam<StyleCase> {};
@@ -146,9 +148,9 @@ TEST_P(StyleOptionsTest, GiveTheStyleOrNameTheBadValue) {
 INSTANTIATE_TEST_SUITE_P(Cases, StyleOptionsTest, testing::ValuesIn(kStyleCases),
                          [](const testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
 
-TEST(CommandLineTexts, AnUnknownOptionIsNamedWithAHint) {
-  EXPECT_EQ(UnknownOptionText("--bogus"),
-            "tonmesh: unknown option '--bogus'\nTry 'tonmesh --help' for more information.\n");
+TEST(CommandLineTexts, AnUnknownOptionIsNamedWithAHintOnOneLine) {
+  EXPECT_EQ(UnknownOptionText("--bogus"), "tonmesh: unknown option '--bogus' (try 'tonmesh --help')\n");
+  EXPECT_EQ(UnknownOptionText("--a\nb"), "tonmesh: unknown option '--a\\nb' (try 'tonmesh --help')\n");
 }
 
 }  // namespace

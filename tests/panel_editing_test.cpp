@@ -1,7 +1,10 @@
 // Editing the frequency: the change filter, ChkFreq, the step buttons and the
 // scroll bar, on the real window.
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
 
 #include "tests/support/panel_fixture.h"
 
@@ -71,6 +74,56 @@ TEST_F(EditingTest, APasteKeepsItsDigitsAndBeepsForTheRest) {
   EXPECT_EQ(panel->tFreq.Text(), "12");
   EXPECT_EQ(panel->tFreq.CaretPosition(), 2);
   EXPECT_EQ(beeps, 2);
+}
+
+// Text that reaches the box by no key is typing too: while the tone sounds,
+// it withdraws output and turns the display red, only its digits get in, and
+// Enter brings the number into range and plays it.
+TEST_F(EditingTest, TextPutInWithoutAKeyIsTypedText) {
+  auto* box = static_cast<QLineEdit*>(panel->tFreq.Widget());
+  struct Road {
+    const char* name;
+    std::function<void()> put;  // puts "5x" into the empty box
+  };
+  const Road roads[] = {
+      {"the box's own menu",
+       [&] {
+         QMenu* menu = RightClick(panel->tFreq);
+         ASSERT_NE(menu, nullptr);
+         for (QAction* action : menu->actions())
+           if (action->text().remove('&').startsWith("Paste")) action->trigger();
+         CloseMenu();
+       }},
+      {"a drop",
+       [&] {
+         QMimeData text;
+         text.setText("5x");
+         const QPointF at(box->width() / 2.0, box->height() / 2.0);
+         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(box, &enter);
+         QDropEvent drop(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(box, &drop);
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    EditBox("", 0);
+    panel->ckOut.SetValue(1);
+    panel->SndEnabled(-1);
+    ASSERT_EQ(DisplayBack(), Sounding.displayBack);
+    tones.Take();
+    QGuiApplication::clipboard()->setText("5x");
+    road.put();
+    EXPECT_EQ(panel->tFreq.Text(), "5");
+    EXPECT_EQ(beeps, 1) << "the letter is dropped with a beep";
+    EXPECT_EQ(DisplayBack(), Editing.displayBack);
+    EXPECT_EQ(tones.Take(), (std::vector<std::string>{"stop"})) << "nothing plays the text";
+    Idle(50);
+    EXPECT_TRUE(tones.Take().empty()) << "the poll plays nothing while the text is typed";
+    Key(Qt::Key_Return);
+    EXPECT_EQ(panel->tFreq.Text(), "10");
+    EXPECT_EQ(DisplayBack(), Sounding.displayBack);
+  }
 }
 
 TEST_F(EditingTest, AToggleCharacterConfirmsAndSwitchesOutputWithTheEngineCallsInTheirRequiredOrder) {

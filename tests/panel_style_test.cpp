@@ -26,28 +26,11 @@ class StyleTest : public PanelTest {
     panel->SndEnabled(-1);
     tones.Take();
   }
-  void TearDown() override {
-    CloseMenu();
-    PanelTest::TearDown();
-  }
   bool SoundingAt1000() {
     Click(panel->ckOut);
     return WaitFor([&] { return panel->LastFreq == 1000; }) && (tones.Take(), true);
   }
 
-  // A right click on the control, as the user makes it, through the window
-  // system's events; the menu that opens.
-  // `at` is a point of the control's own (default: its middle).
-  QMenu* RightClick(Control& control, std::optional<QPoint> at = std::nullopt) {
-    QWidget* widget = control.Widget();
-    const QPoint point = at.value_or(QPoint(widget->width() / 2, widget->height() / 2));
-    QTest::mouseClick(Window(), Qt::RightButton, Qt::NoModifier, widget->mapTo(panel->form.Widget(), point));
-    WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 500);
-    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  }
-  static void CloseMenu() {
-    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-  }
   // The choices of a submenu of ours, by caption, with their marks.
   static std::map<std::string, QAction*> Choices(QMenu* menu, const std::string& submenu) {
     std::map<std::string, QAction*> choices;
@@ -217,6 +200,30 @@ TEST_F(StyleTest, TheMenuOpensOnEveryPartOfTheWindowButTheFrequencyBox) {
   bool editing = false;
   for (QAction* action : menu->actions()) editing = editing || Plain(action->text()).starts_with("Copy");
   EXPECT_TRUE(editing) << "the box's menu";
+}
+
+// The keyboard's way to the menu: Shift+F10 opens, wherever the focus is,
+// the menu a right click there opens (the box's own in the box).
+TEST_F(StyleTest, ShiftF10OpensTheMenuOfWhereTheFocusIs) {
+  struct Focus {
+    const char* name;
+    Control* control;
+    bool ours;  // our menu, or the box's editing menu
+  };
+  const Focus places[] = {{"toggle", &panel->ckOut, true},
+                          {"scroll bar", &panel->hsHz, true},
+                          {"step button", panel->cHzUp[2].get(), true},
+                          {"frequency box", &panel->tFreq, false}};
+  for (const Focus& place : places) {
+    SCOPED_TRACE(place.name);
+    place.control->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return place.control->HasFocus(); }));
+    Key(Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Choices(menu, "Waveform").size(), place.ours ? 4u : 0u);
+    CloseMenu();
+  }
 }
 
 // Every widget's place and colours, to show that a visible style moves and

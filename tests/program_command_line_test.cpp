@@ -46,9 +46,13 @@ std::string VersionLinePattern() {
 
 const Case kCases[] = {
     {"AnUnknownOptionEndsWithStatus2", {"--bogus"}, false, 2, "",
-     "tonmesh: unknown option '--bogus'\nTry 'tonmesh --help' for more information\\.\n"},
+     "tonmesh: unknown option '--bogus' \\(try 'tonmesh --help'\\)\n"},
     {"AnUnknownShortOptionAfterAFrequency", {"440", "-x"}, false, 2, "",
-     "tonmesh: unknown option '-x'\nTry 'tonmesh --help' for more information\\.\n"},
+     "tonmesh: unknown option '-x' \\(try 'tonmesh --help'\\)\n"},
+    {"AnUnknownOptionHoldingANewlineOnOneLine", {"--a\nb"}, false, 2, "",
+     "tonmesh: unknown option '--a\\\\nb' \\(try 'tonmesh --help'\\)\n"},
+    {"AValueHoldingANewlineOnOneLine", {"--level", "-5\n5"}, false, 2, "",
+     "tonmesh: --level takes a whole number of dB from -60 to 0, not '-5\\\\n5'\n"},
     {"HelpWinsOverAFrequency", {"440", "--help"}, false, 0, "Usage: tonmesh \\[OPTION\\]\\.\\.\\. \\[FREQUENCY\\]\n[\\s\\S]*--version[\\s\\S]*", ""},
     {"ShortHelp", {"-h"}, false, 0, "Usage: tonmesh \\[OPTION\\]\\.\\.\\. \\[FREQUENCY\\]\n[\\s\\S]*", ""},
     {"ShortVersion", {"-V"}, false, 0, VersionLinePattern(), ""},

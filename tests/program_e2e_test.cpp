@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "engine/exact_wave.h"
 #include "engine/sine_wave.h"
 #include "startup/prog_ver.h"
 #include "tests/support/child_process.h"
@@ -311,6 +312,29 @@ TEST_F(ProgramTest, EveryEndingFadesTheToneAndStoresTheFrequency) {
     EXPECT_TRUE(EndedInAFade());
     EXPECT_EQ(Stored("Frequency"), std::optional<int>(hz));
   }
+}
+
+// A level lowered with the keys is stored as it changes: a kill straight
+// after, which runs no unload, brings it back no louder.
+TEST_F(ProgramTest, ALevelLoweredAndThenAKillComesBackNoLouder) {
+  ASSERT_FALSE(StartProgram({"1000"}).empty()) << "no window appeared";
+  ASSERT_TRUE(Sounds(1000)) << "the tone is not at the sink";
+  Keys({"shift+F5", "shift+F5", "shift+F5"});
+  ASSERT_TRUE(WaitUntil([&] { return Stored("Level") == std::optional<int>(-30); }, 3s)) << SettingsFile();
+  kill(program->Pid(), SIGKILL);
+  ASSERT_EQ(program->WaitForExit(3s), std::optional<int>(128 + SIGKILL)) << "the kill is what ended it";
+
+  const std::size_t from = recorder->Frames();
+  ASSERT_FALSE(StartProgram({"1000"}).empty()) << "no window appeared";
+  const auto quiet = std::make_unique<WaveRecord>();
+  BuildExactWave(*quiet, kFramesPerSecond, 1000, 1000, ToneStyle{-30, ChannelMode::Quadrature, Waveform::Sine});
+  const std::vector<std::int16_t> loop = FramesOf(*quiet);
+  ASSERT_TRUE(WaitUntil([&] { return FindRepeatedLoop(recorder->Samples(), loop, RepeatsToHear(loop), static_cast<long>(from)) >= 0; }, 3s))
+      << "the tone at -30 dB is not at the sink";
+  const std::vector<std::int16_t> rec = recorder->Samples();
+  const auto peak = *std::max_element(loop.begin(), loop.end());
+  for (std::size_t i = 2 * from; i < rec.size(); ++i)
+    ASSERT_LE(std::abs(rec[i]), peak) << "louder than the level left, " << (i / 2 - from) << " frames after the start";
 }
 
 // The X server goes away under the program: Qt ends the process, and the

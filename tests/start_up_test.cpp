@@ -10,6 +10,7 @@
 #include "panel/form.h"
 #include "platform/system/screen.h"
 #include "startup/prog_ver.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/process_ending.h"
 #include "tests/support/recording_tones.h"
 #include "tests/support/temp_config.h"
@@ -148,7 +149,7 @@ TEST_F(StartUpTest, AGarbledFileReadsAsMissingAndAnUnwritableStoreEndsWithStatus
 
 struct StoredStyle {
   const char* name;
-  const char* ini;
+  std::string ini;
   StyleRequest request;
   ToneStyle style;
 };
@@ -165,9 +166,18 @@ TEST_F(StartUpTest, TheStoredStyleReadsWithDefaultsForWhatIsMissingOrGarbledAndT
       {"below the range is the lowest", "Level=-100\n", {}, {-60, CM::Quadrature, WF::Sine}},
       {"far below the range", "Level=-99999999999999999999999\n", {}, {-60, CM::Quadrature, WF::Sine}},
       {"between two levels, the quieter", "Level=-20.5\n", {}, {-21, CM::Quadrature, WF::Sine}},
-      {"a level that is no number", "Level=loud\nChannels=both\nWaveform=Square\n", {}, {0, CM::Quadrature, WF::Sine}},
-      {"a number with more after it", "Level=-20dB\n", {}, {0, CM::Quadrature, WF::Sine}},
-      {"an empty level", "Level=\n", {}, {0, CM::Quadrature, WF::Sine}},
+      // A level there but unreadable is the quietest: never louder than the
+      // user may have left it. Garbled channels or waveform are the default.
+      {"a level that is no number", "Level=loud\nChannels=both\nWaveform=Square\n", {}, {-60, CM::Quadrature, WF::Sine}},
+      {"a number with more after it", "Level=-20dB\n", {}, {-60, CM::Quadrature, WF::Sine}},
+      {"an exponent past the doubles", "Level=-1e400\n", {}, {-60, CM::Quadrature, WF::Sine}},
+      {"an empty level", "Level=\n", {}, {-60, CM::Quadrature, WF::Sine}},
+      {"a line of the section past the bound", "Level=-30 ;" + std::string(70'000, 'x') + "\nChannels=left\n", {},
+       {-60, CM::LeftOnly, WF::Sine}},
+      {"a line past the bound, and the level after it", "x=" + std::string(70'000, 'x') + "\nLevel=-3\n", {},
+       {-60, CM::Quadrature, WF::Sine}},
+      {"a long line in another section", "Level=-3\n[Other]\nx=" + std::string(70'000, 'x') + "\n", {},
+       {-3, CM::Quadrature, WF::Sine}},
       {"the command line over what is stored",
        "Level=-20\nChannels=left\nWaveform=square\n",
        {-40, CM::InPhase, WF::Triangle},
@@ -176,7 +186,7 @@ TEST_F(StartUpTest, TheStoredStyleReadsWithDefaultsForWhatIsMissingOrGarbledAndT
   };
   for (const StoredStyle& c : cases) {
     SCOPED_TRACE(c.name);
-    Form1& f = Start(c.ini[0] != 0 ? c.ini : "[x]\n", "", c.request);
+    Form1& f = Start(!c.ini.empty() ? c.ini : "[x]\n", "", c.request);
     EXPECT_EQ(f.Style, c.style);
     EXPECT_EQ(tones.style, c.style) << "the engine plays what the window shows";
     tones = RecordingTones{};
@@ -211,6 +221,55 @@ TEST_F(StartUpTest, TheUnloadStoresTheStyleAndLeavesAFileWithoutOneAsItWasAtTheD
   file = config.Read();
   for (const char* line : {"Level=0\n", "Channels=quadrature\n", "Waveform=sine\n"})
     EXPECT_NE(file.find(line), std::string::npos) << line << " in " << file;
+}
+
+// Some editors begin the file with a UTF-8 byte order mark, which QSettings
+// skips: the section after it is ours, read and rewritten in its place.
+TEST_F(StartUpTest, AByteOrderMarkIsSkippedAndTheSectionAfterItKeptOnce) {
+  config.Write("\xEF\xBB\xBF[Tonmesh]\nLevel=-30\nFrequency=440\n");
+  Form1& f = Start("", "");
+  EXPECT_EQ(f.Style.levelDb, -30);
+  EXPECT_EQ(f.tFreq.Text(), "440");
+  EXPECT_EQ(EndingStatus([&] { f.form.Close(); }), 0);
+  const std::string file = config.Read();
+  EXPECT_EQ(file.rfind("\xEF\xBB\xBF[Tonmesh]\n", 0), 0u) << file;
+  EXPECT_EQ(file.find("[Tonmesh]", 4), std::string::npos) << "the section twice: " << file;
+}
+
+// Whatever ends the program later, the style the user chose is in the file
+// soon after the change: a lower level at once, any other change once a
+// second has passed without another.
+TEST_F(StartUpTest, TheStyleIsStoredAsItChangesALowerLevelAtOnce) {
+  auto stored = [this](const std::string& line) { return config.Read().find(line) != std::string::npos; };
+  Form1& f = Start("Level=-10\n", "");
+  f.StepLevel(-10);
+  EXPECT_TRUE(stored("Level=-20\n")) << config.Read();
+  f.StepLevel(+5);
+  f.StepChannels(+1);
+  EXPECT_TRUE(stored("Level=-20\n")) << "a louder level waits for the burst to end: " << config.Read();
+  ASSERT_TRUE(RunEventsUntil([&] { return stored("Level=-15\n"); }, 3000)) << config.Read();
+  EXPECT_TRUE(stored("Channels=in-phase\n")) << config.Read();
+  EXPECT_FALSE(stored("Frequency=")) << "only the style is stored before the unload";
+
+  // A burst ends in one store with its last style, and a lower level within
+  // it is stored at once with everything before it.
+  f.StepWaveform(+1);
+  f.StepLevel(-1);
+  EXPECT_TRUE(stored("Level=-16\n") && stored("Waveform=square\n")) << config.Read();
+}
+
+// --one-period plays a sine whatever the waveform: the window says so, and
+// the waveform the user chose before stays stored as it was.
+TEST_F(StartUpTest, TheOnePeriodLoopShowsTheSineAndKeepsTheStoredWaveform) {
+  StyleRequest request{{}, ChannelMode::LeftOnly, Waveform::Square};
+  request.onePeriod = true;
+  Form1& f = Start("Waveform=triangle\n", "1000", request);
+  EXPECT_EQ(f.lStyle.Caption(), "left only");
+  EXPECT_EQ(f.form.Widget()->accessibleDescription().toStdString(), "Level 0 dB, channels left only, waveform sine");
+  f.StepWaveform(+1);
+  EXPECT_EQ(f.lStyle.Caption(), "left only") << "no other waveform to step to";
+  EXPECT_EQ(EndingStatus([&] { f.form.Close(); }), 0);
+  EXPECT_NE(config.Read().find("Waveform=triangle\n"), std::string::npos) << config.Read();
 }
 
 TEST(ProgVer, JoinsMajorTwoDigitMinorAndARevisionLetter) {

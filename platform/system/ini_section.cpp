@@ -19,6 +19,7 @@ namespace {
 constexpr char kNamed[] = "\a\b\f\n\r\t\v\"\\";  // escaped by the letter below
 constexpr char kLetters[] = "abfnrtv\"\\";
 constexpr std::string_view kWithNul = "@String(";  // how QSettings writes a text holding a NUL
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A text as QSettings writes it after "key=" (UTF-8 as it is; control
 // characters, '"' and '\' escaped with a backslash; quotes around a text
@@ -98,6 +99,8 @@ int ForEachLine(int fd, const std::function<void(const Line&)>& each) {
   bool afterCr = false;  // the line ended in a CR, which a LF may follow
   auto end = [&](std::string_view eol) {
     line.eol = eol;
+    // Some editors begin a UTF-8 file with a byte order mark; QSettings skips it.
+    if (line.start == 0 && line.text.starts_with(kByteOrderMark)) line.text.erase(0, kByteOrderMark.size());
     each(line);
     line.start = line.end += eol.size();
     line.text.clear();  // keeps its memory for the next line
@@ -153,10 +156,12 @@ std::optional<Entry> EntryOf(std::string_view text) {
 
 }  // namespace
 
-int ReadIniSection(int fd, std::string_view section, IniValues& values) {
+int ReadIniSection(int fd, std::string_view section, IniValues& values, bool& cutShort) {
   bool inSection = false;
+  cutShort = false;
   return ForEachLine(fd, [&](const Line& line) {
     if (const auto header = HeaderName(line.text)) inSection = *header == section;
+    cutShort = cutShort || (inSection && !line.whole);
     const auto entry = inSection ? EntryOf(line.text) : std::nullopt;  // no key of ours begins with '['
     const auto value = entry ? std::ranges::find(values, entry->key, &IniValues::value_type::first) : values.end();
     if (value != values.end()) value->second = line.whole ? UnescapedValue(entry->value) : std::optional<std::string>();

@@ -22,8 +22,11 @@ using IniValues = std::vector<std::pair<std::string, std::optional<std::string>>
 
 // Sets each key of `values` to its text in `section` of the file open at
 // `fd`, the last line of it winning; nothing when that line is garbled.
+// `cutShort` tells whether a line of the section was longer than the bound,
+// so that what it held (perhaps one of the keys) is unknown. A UTF-8 byte
+// order mark at the start of the file is skipped, as QSettings skips it.
 // Gives errno of a failed read, else 0.
-int ReadIniSection(int fd, std::string_view section, IniValues& values);
+int ReadIniSection(int fd, std::string_view section, IniValues& values, bool& cutShort);
 
 // Writes to `out` its old file with the keys of `values` that have a text set
 // in `section`:

@@ -56,9 +56,10 @@ StoredSettings LoadSettings(std::string_view app, std::string_view section) {
   // Not blocking: a pipe in the file's place must not hang the start.
   const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat status {};
-  const bool read = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ReadIniSection(fd, section, values) == 0;
-  if (fd >= 0) close(fd);
   StoredSettings settings;
+  const bool read = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                    ReadIniSection(fd, section, values, settings.cutShort) == 0;
+  if (fd >= 0) close(fd);
   for (std::size_t i = 0; read && i < values.size(); ++i) settings.*kKeys[i].second = values[i].second;
   return settings;
 }

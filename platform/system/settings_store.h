@@ -25,6 +25,9 @@ struct StoredSettings {
   // -60 to 0; quadrature, in-phase, left or right; sine, square, triangle or
   // sawtooth.
   std::optional<std::string> Level{}, Channels{}, Waveform{};
+  // A line of the section was longer than kIniLineBound: any key may have
+  // been on it, so what the file holds is not wholly known.
+  bool cutShort = false;
 };
 
 StoredSettings LoadSettings(std::string_view app, std::string_view section);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
+#include <utility>
 
 #include "platform/toolkit/activity.h"
 #include "platform/toolkit/key_codes.h"
@@ -14,7 +15,11 @@ class TextBox::Edit : public QLineEdit {
   void Attach(TextBox& box) {
     owner_ = Owner<TextBox>(box);
     // User edits only; the program's writes raise the handler themselves.
-    connect(this, &QLineEdit::textEdited, this, HandlerOf(box, &TextBox::onChange));
+    connect(this, &QLineEdit::textEdited, this,
+            [this, untyped = HandlerOf(box, &TextBox::onUntypedEdit), changed = HandlerOf(box, &TextBox::onChange)] {
+              if (!inKeyPress_) untyped();
+              changed();
+            });
   }
 
  protected:
@@ -24,7 +29,11 @@ class TextBox::Edit : public QLineEdit {
       box->onKeyPress(code);
       if (code == 0) return;  // swallowed
     }
+    // Edits made inside come from the key, whose handler has seen it (or, for
+    // keys that type no character, such as Delete, has had no need to).
+    const bool outer = std::exchange(inKeyPress_, true);
     QLineEdit::keyPressEvent(e);
+    inKeyPress_ = outer;
   }
   // Focus moving to or from another window or a popup is no focus change
   // inside the panel.
@@ -42,6 +51,7 @@ class TextBox::Edit : public QLineEdit {
 
  private:
   Owner<TextBox> owner_;
+  bool inKeyPress_ = false;
 };
 
 TextBox::TextBox(Control& parent) : Control(new Edit(parent.Widget())) {

@@ -27,6 +27,9 @@ class TextBox : public Control {
   void SetBorderless();
 
   std::function<void()> onChange;                  // every change, by the user or the program
+  // A change by the user that no key press brought (the box's own menu, a
+  // middle-click paste, a drop); raised just before its onChange.
+  std::function<void()> onUntypedEdit;
   std::function<void(std::int16_t& code)> onKeyPress;  // set code to 0 to swallow the key
   std::function<void()> onGotFocus;
   std::function<void()> onLostFocus;

@@ -111,6 +111,15 @@ ToolWindow::ToolWindow(int clientWidth, int clientHeight) : Control(new Window) 
   // The session is ending: the program ends with it, as if closed, before the
   // session manager has to kill it.
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, window_, [this](QSessionManager&) { Close(); });
+  // Shift+F10 opens the menu wherever the Menu key does: the focus widget's
+  // own (the frequency box's editing menu), else the window's.
+  AddShortcut("Shift+F10", [this] {
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr || target->window() != window_) target = window_;
+    const QPoint at = target->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);  // unanswered, it goes on to the parents
+  });
 }
 
 ToolWindow::~ToolWindow() {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "panel/form.h"
 #include "platform/toolkit/beep.h"
@@ -28,6 +30,7 @@ class PanelTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, static_cast<int>(Scaled(std::chrono::seconds(5)).count())));
   }
   void TearDown() override {
+    CloseMenu();
     panel.reset();
     ReplaceBeep(nullptr);
   }
@@ -44,6 +47,24 @@ class PanelTest : public testing::Test {
     return QTest::qWaitFor(done, static_cast<int>(Scaled(std::chrono::milliseconds(ms)).count()));
   }
   static void Idle(int ms) { RunEventsFor(ms); }
+
+  // A right click on the control, as the user makes it, through the window
+  // system's events; the menu that opens.
+  // `at` is a point of the control's own (default: its middle).
+  QMenu* RightClick(Control& control, std::optional<QPoint> at = std::nullopt) {
+    QWidget* widget = control.Widget();
+    const QPoint point = at.value_or(QPoint(widget->width() / 2, widget->height() / 2));
+    QTest::mouseClick(Window(), Qt::RightButton, Qt::NoModifier, widget->mapTo(panel->form.Widget(), point));
+    return OpenMenu();
+  }
+  // The menu that opens now, if one does within half a second.
+  static QMenu* OpenMenu() {
+    WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 500);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  }
+  static void CloseMenu() {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
 
   Colour DisplayBack() const { return panel->PicFreq.BackColour(); }
 
