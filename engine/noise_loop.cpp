@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <memory>
 #include <numbers>
 
 #include "engine/number_text.h"
@@ -28,33 +27,35 @@ constexpr std::uint64_t kSeed = 0x546f6e6d657368;  // "Tonmesh"
 // phase whichever others the noise holds.
 double PhaseTurns(std::size_t bin) { return static_cast<double>(SplitMix64(kSeed + bin) >> 11) * 0x1p-53; }
 
-struct FftwFree {
-  void operator()(double* p) const { fftw_free(p); }
-};
-using FftwArray = std::unique_ptr<double[], FftwFree>;
-
-// An in-place inverse real FFT of `frames` points: the spectrum's bins
-// 0 .. frames / 2 in, the wave's `frames` samples out over them. Planned once
-// for each length and kept (planning costs more than a run); the arrays are
-// the caller's, each frames / 2 + 1 complex values, so the 6 MB each of the
-// longest loop are not held between builds.
+// An in-place inverse real FFT of `frames` points over either of two arrays
+// of frames / 2 + 1 complex values: the spectrum's bins 0 .. frames / 2 in,
+// the wave's `frames` samples out over them. Planned once for each length
+// and kept with its arrays, as a fresh array costs its page faults at every
+// build: 6 MB each for the longest loop.
 class LoopTransform {
  public:
-  static FftwArray Array(std::int32_t frames) { return FftwArray(fftw_alloc_real(2 * Bins(frames))); }
-  void Run(std::int32_t frames, double* array) {
-    if (frames != frames_) {
-      if (plan_ != nullptr) fftw_destroy_plan(plan_);
-      frames_ = frames;
-      // FFTW_ESTIMATE plans without running trials on the array, which
-      // stays as it is; arrays from fftw_alloc_real share its alignment.
-      plan_ = fftw_plan_dft_c2r_1d(frames, reinterpret_cast<fftw_complex*>(array), array, FFTW_ESTIMATE);
-    }
-    fftw_execute_dft_c2r(plan_, reinterpret_cast<fftw_complex*>(array), array);
+  void Prepare(std::int32_t frames) {
+    if (frames == frames_) return;
+    Release();
+    frames_ = frames;
+    for (double*& array : arrays_) array = fftw_alloc_real(2 * Bins());
+    // FFTW_ESTIMATE plans without running trials on the array; arrays from
+    // fftw_alloc_real share their alignment, so the plan runs on either.
+    plan_ = fftw_plan_dft_c2r_1d(frames, Spectrum(0), arrays_[0], FFTW_ESTIMATE);
   }
-  static std::size_t Bins(std::int32_t frames) { return static_cast<std::size_t>(frames / 2 + 1); }
+  std::size_t Bins() const { return static_cast<std::size_t>(frames_ / 2 + 1); }
+  fftw_complex* Spectrum(int which) { return reinterpret_cast<fftw_complex*>(arrays_[which]); }
+  const double* Wave(int which) const { return arrays_[which]; }
+  // The spectrum is spent.
+  void Run(int which) { fftw_execute_dft_c2r(plan_, Spectrum(which), arrays_[which]); }
 
  private:
+  void Release() {
+    if (plan_ != nullptr) fftw_destroy_plan(plan_);
+    for (double* array : arrays_) fftw_free(array);
+  }
   std::int32_t frames_ = 0;
+  double* arrays_[2] = {nullptr, nullptr};
   fftw_plan plan_ = nullptr;
 };
 
@@ -89,10 +90,10 @@ void BuildNoiseLoop(WaveRecord& image, std::int32_t rate, std::int32_t hz, const
 
   // The spectrum: a magnitude for the noise's colour, a phase from the seed.
   const bool quadrature = style.channels == ChannelMode::Quadrature;
-  const FftwArray first = LoopTransform::Array(frames);
-  const FftwArray second = quadrature ? LoopTransform::Array(frames) : nullptr;
-  auto* bins = reinterpret_cast<fftw_complex*>(first.get());
-  std::fill(first.get(), first.get() + 2 * LoopTransform::Bins(frames), 0.0);
+  LoopTransform& transform = Transform();
+  transform.Prepare(frames);
+  fftw_complex* bins = transform.Spectrum(0);
+  std::fill(bins[0], bins[0] + 2 * transform.Bins(), 0.0);
   for (std::size_t k = lowest; k <= highest; ++k) {
     const double magnitude = style.waveform == Waveform::White ? 1.0 : 1.0 / std::sqrt(static_cast<double>(k));
     const double phase = 2 * std::numbers::pi * PhaseTurns(k);
@@ -101,18 +102,18 @@ void BuildNoiseLoop(WaveRecord& image, std::int32_t rate, std::int32_t hz, const
   }
   // The left in quadrature: every component a quarter cycle ahead, times i.
   if (quadrature) {
-    auto* turned = reinterpret_cast<fftw_complex*>(second.get());
-    for (std::size_t k = 0; k < LoopTransform::Bins(frames); ++k) {
+    fftw_complex* turned = transform.Spectrum(1);
+    for (std::size_t k = 0; k < transform.Bins(); ++k) {
       turned[k][0] = -bins[k][1];
       turned[k][1] = bins[k][0];
     }
-    Transform().Run(frames, second.get());
+    transform.Run(1);
   }
-  Transform().Run(frames, first.get());
+  transform.Run(0);
 
   const bool left = SoundsLeft(style.channels), right = SoundsRight(style.channels);
-  const double* rightWave = first.get();
-  const double* leftWave = quadrature ? second.get() : first.get();
+  const double* rightWave = transform.Wave(0);
+  const double* leftWave = transform.Wave(quadrature ? 1 : 0);
   const double peak = std::max(left ? Peak(leftWave, frames) : 0.0, right ? Peak(rightWave, frames) : 0.0);
   // The level is in the image, as for every waveform.
   const double scale = kAmplitude * LevelGain(style.levelDb) / peak;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "engine/sine_wave.h"
@@ -77,7 +78,8 @@ TEST(ReadLoopImage, RefusesWhatIsNotATone) {
 }
 
 TEST(ImageMailbox, TheNewestPublishedImageWinsAndSlotsAreNeverShared) {
-  ImageMailbox box;
+  const auto slots = std::make_unique<ImageMailbox>();  // megabytes of loop slots: not on the stack
+  ImageMailbox& box = *slots;
   EXPECT_EQ(box.TakeFresh(), nullptr);
   box.WriterSlot().frames = 10;
   box.Publish();

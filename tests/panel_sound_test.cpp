@@ -25,7 +25,8 @@ TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
   ASSERT_TRUE(server.Start());
   SinkRecorder recorder;
   ASSERT_TRUE(recorder.WaitForFrames(1, std::chrono::seconds(5)));
-  PulseSoundService sound;
+  const auto service = std::make_unique<PulseSoundService>();  // megabytes of loop slots: not on the stack
+  PulseSoundService& sound = *service;
   UseSoundService(&sound);
   // The tone is built at the sink's rate once that is known (the program
   // builds it again when the rate comes; here no notice is watched).

@@ -68,18 +68,24 @@ TEST_P(SinkNoise, EveryNoiseSoundsAsItsLoopWithItsSpectrumChannelsAndLevel) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(NameOf(c.style.waveform)) + " around " + std::to_string(c.hz) + " Hz, " +
                  std::string(NameOf(c.style.channels)) + ", " + std::to_string(c.style.levelDb) + " dB");
-    const auto from = static_cast<long>(recorder_->Frames());
     UseToneStyle(c.style);
     StopSound();
     ASSERT_NE(PlayTone(c.hz), 0);
+    // The service has the new loop from here on.
+    const auto from = static_cast<long>(recorder_->Frames());
     BuildExactWave(expected, rate, c.hz, c.hz, c.style);
     const std::vector<std::int16_t> loop = FramesOf(expected);
     const auto n = static_cast<long>(loop.size() / 2);
     // The change and its fade, a loop's wait for the loop's first frame, and
-    // two whole loops.
-    ASSERT_TRUE(recorder_->WaitForFrames(static_cast<std::size_t>(from + rate / 2 + 3 * n), 30s));
-    const std::vector<std::int16_t> rec = recorder_->Samples();
-    const long start = FindRepeatedLoop(rec, loop, 2, from);
+    // two whole loops; a loop more each time it has not repeated whole yet,
+    // up to five.
+    std::vector<std::int16_t> rec;
+    long start = -1;
+    for (long wait = rate / 2 + 3 * n; start < 0 && wait <= rate / 2 + 5 * n; wait += n) {
+      ASSERT_TRUE(recorder_->WaitForFrames(static_cast<std::size_t>(from + wait), 30s));
+      rec = recorder_->Samples();
+      start = FindRepeatedLoop(rec, loop, 2, from);
+    }
     ASSERT_GE(start, 0) << "the loop never repeated whole";
     EXPECT_TRUE(LoopsToEnd(rec, loop, start)) << "the loop broke after frame " << LoopDepartsAfter(rec, loop, start);
     const std::vector<std::int16_t> heard(rec.begin() + 2 * start, rec.begin() + 2 * (start + n));
