@@ -45,6 +45,7 @@ class LoopTransform {
   }
   std::size_t Bins() const { return static_cast<std::size_t>(frames_ / 2 + 1); }
   fftw_complex* Spectrum(int which) { return reinterpret_cast<fftw_complex*>(arrays_[which]); }
+  void ClearSpectrum(int which) { std::fill(arrays_[which], arrays_[which] + 2 * Bins(), 0.0); }
   const double* Wave(int which) const { return arrays_[which]; }
   // The spectrum is spent.
   void Run(int which) { fftw_execute_dft_c2r(plan_, Spectrum(which), arrays_[which]); }
@@ -92,8 +93,8 @@ void BuildNoiseLoop(WaveRecord& image, std::int32_t rate, std::int32_t hz, const
   const bool quadrature = style.channels == ChannelMode::Quadrature;
   LoopTransform& transform = Transform();
   transform.Prepare(frames);
+  transform.ClearSpectrum(0);
   fftw_complex* bins = transform.Spectrum(0);
-  std::fill(bins[0], bins[0] + 2 * transform.Bins(), 0.0);
   for (std::size_t k = lowest; k <= highest; ++k) {
     const double magnitude = style.waveform == Waveform::White ? 1.0 : 1.0 / std::sqrt(static_cast<double>(k));
     const double phase = 2 * std::numbers::pi * PhaseTurns(k);
