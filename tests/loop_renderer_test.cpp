@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -170,7 +171,8 @@ TEST(ReadLoopImage, RefusesWhatIsNotATone) {
 }
 
 TEST(ImageMailbox, TheNewestPublishedImageWinsAndSlotsAreNeverShared) {
-  ImageMailbox box;
+  const auto slots = std::make_unique<ImageMailbox>();  // megabytes of loop slots: not on the stack
+  ImageMailbox& box = *slots;
   EXPECT_EQ(box.TakeFresh(), nullptr);
   box.WriterSlot().frames = 10;
   box.Publish();

@@ -26,7 +26,8 @@ TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
   ASSERT_TRUE(server.Start());
   SinkRecorder recorder;
   ASSERT_TRUE(recorder.WaitForFrames(1, std::chrono::seconds(5)));
-  PulseSoundService sound;
+  const auto service = std::make_unique<PulseSoundService>();  // megabytes of loop slots: not on the stack
+  PulseSoundService& sound = *service;
   UseSoundService(&sound);
   // The service's notices, watched as the program's event loop watches them.
   QSocketNotifier notice(sound.NoticeFd(), QSocketNotifier::Read);

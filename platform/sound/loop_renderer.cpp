@@ -6,7 +6,10 @@
 #include <cstring>
 
 namespace {
-const LoopImage kSilence{};
+// Made once as the program starts, off the audio thread, and never freed. A
+// constant object would put its whole, zero, sample array into the program
+// file; on the heap its pages are never touched.
+const LoopImage* const silence = new LoopImage;
 
 std::int64_t Mod(std::int64_t a, std::int64_t n) {
   const std::int64_t r = a % n;
@@ -29,7 +32,7 @@ std::int64_t InverseMod(std::int64_t a, std::int64_t n) {
 }
 }  // namespace
 
-LoopRenderer::LoopRenderer() : from_(&kSilence), to_(&kSilence) { Restart(&kSilence, 0); }
+LoopRenderer::LoopRenderer() : from_(silence), to_(silence) { Restart(silence, 0); }
 
 void LoopRenderer::Restart(const LoopImage* image, std::int64_t at, std::int32_t rate) {
   // A new stream's rate: the fade's curve is drawn again only when it changes,
@@ -40,7 +43,7 @@ void LoopRenderer::Restart(const LoopImage* image, std::int64_t at, std::int32_t
       fadeIn_[k] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / fadeFrames_));
   }
   fadedReleased_ = false;
-  from_ = &kSilence;
+  from_ = silence;
   fromAnchor_ = 0;
   to_ = image;
   toAnchor_ = at;
@@ -73,11 +76,11 @@ std::int64_t LoopRenderer::AnchorInPhase(const LoopImage* image, std::int64_t at
   return at - nearest * inverse % newSteps;
 }
 
-void LoopRenderer::FadeOut(std::int64_t at) { Retarget(&kSilence, at); }
+void LoopRenderer::FadeOut(std::int64_t at) { Retarget(silence, at); }
 
 void LoopRenderer::ReleaseFadedSound() {
   fadedReleased_ = true;
-  from_ = &kSilence;
+  from_ = silence;
 }
 
 std::int16_t LoopRenderer::SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel) {
