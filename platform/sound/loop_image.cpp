@@ -75,3 +75,9 @@ std::int32_t PeriodsIn(const std::int16_t* samples, std::int32_t frames) {
   }
   return periods >= 1 && 2 * periods < frames ? static_cast<std::int32_t>(periods) : 0;
 }
+
+namespace {
+const LoopImage* const silence = new LoopImage;
+}  // namespace
+
+const LoopImage& Silence() { return *silence; }

@@ -24,6 +24,11 @@ struct LoopImage {
   }
 };
 
+// No sound: no frames. One for the whole program, made on the heap as it
+// starts and never freed: as a constant it would put its whole zero sample
+// array into the program file, and on the heap its pages are never touched.
+const LoopImage& Silence();
+
 // Reads a RIFF/WAVE image from memory, its length taken from its own header,
 // into `out`. Accepts only the engine's own format (PCM, kChannels of
 // kBitsPerSample at kLowestFramesPerSecond to kHighestFramesPerSecond) with 2 to

@@ -6,10 +6,6 @@
 #include <cstring>
 
 namespace {
-// Made once as the program starts, off the audio thread, and never freed. A
-// constant object would put its whole, zero, sample array into the program
-// file; on the heap its pages are never touched.
-const LoopImage* const silence = new LoopImage;
 
 std::int64_t Mod(std::int64_t a, std::int64_t n) {
   const std::int64_t r = a % n;
@@ -32,7 +28,7 @@ std::int64_t InverseMod(std::int64_t a, std::int64_t n) {
 }
 }  // namespace
 
-LoopRenderer::LoopRenderer() : from_(silence), to_(silence) { Restart(silence, 0); }
+LoopRenderer::LoopRenderer() : from_(&Silence()), to_(&Silence()) { Restart(&Silence(), 0); }
 
 void LoopRenderer::Restart(const LoopImage* image, std::int64_t at, std::int32_t rate) {
   // A new stream's rate: the fade's curve is drawn again only when it changes,
@@ -43,7 +39,7 @@ void LoopRenderer::Restart(const LoopImage* image, std::int64_t at, std::int32_t
       fadeIn_[k] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / fadeFrames_));
   }
   fadedReleased_ = false;
-  from_ = silence;
+  from_ = &Silence();
   fromAnchor_ = 0;
   to_ = image;
   toAnchor_ = at;
@@ -76,11 +72,11 @@ std::int64_t LoopRenderer::AnchorInPhase(const LoopImage* image, std::int64_t at
   return at - nearest * inverse % newSteps;
 }
 
-void LoopRenderer::FadeOut(std::int64_t at) { Retarget(silence, at); }
+void LoopRenderer::FadeOut(std::int64_t at) { Retarget(&Silence(), at); }
 
 void LoopRenderer::ReleaseFadedSound() {
   fadedReleased_ = true;
-  from_ = silence;
+  from_ = &Silence();
 }
 
 std::int16_t LoopRenderer::SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel) {

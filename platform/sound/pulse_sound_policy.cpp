@@ -12,8 +12,6 @@ namespace {
 constexpr pa_usec_t kRetryUsec = 500 * PA_USEC_PER_MSEC;  // when the server's clock could not be read
 // While a stream that takes over has not started to run at the sink.
 constexpr pa_usec_t kRunningPollUsec = 2 * PA_USEC_PER_MSEC;
-// What a stream that takes over plays until the crossfade reaches it.
-const LoopImage kNoSound{};
 
 PulseSoundService& Self(void* p) { return *static_cast<PulseSoundService*>(p); }
 }  // namespace
@@ -202,7 +200,7 @@ bool PulseSoundService::SilencePlayedFor(std::int64_t frames, LoopTimer& retry) 
 
 void PulseSoundService::OnStreamReady(PlaybackStream& stream) {
   if (crossing_ && &stream == &incoming_->stream) {
-    incoming_->writer.Begin(kNoSound);
+    incoming_->writer.Begin(Silence());  // until the crossfade reaches it
     return AskBothForTiming();
   }
   const LoopImage& sound = mailbox_.Current();
