@@ -50,7 +50,7 @@ const ValueOption kValueOptions[] = {
      [](std::string_view v, StyleRequest& s) { return Take(LevelNamed(v), s.levelDb); }},
     {"--channels", "quadrature, in-phase, left or right",
      [](std::string_view v, StyleRequest& s) { return Take(ChannelModeNamed(v), s.channels); }},
-    {"--waveform", "sine, square, triangle or sawtooth",
+    {"--waveform", "sine, square, triangle, sawtooth, white, pink or band",
      [](std::string_view v, StyleRequest& s) { return Take(WaveformNamed(v), s.waveform); }},
 };
 }  // namespace
@@ -122,7 +122,8 @@ std::string UsageText() {
          "                   other channel silent)\n"
          "  --waveform NAME  sine (the default), square, triangle or sawtooth, each\n"
          "                   without a component at or above half the sound card's\n"
-         "                   rate, so none aliases\n"
+         "                   rate, so none aliases; or noise: white, pink, or band\n"
+         "                   (pink a third of an octave wide around FREQUENCY)\n"
          "  --one-period     loop the whole number of frames nearest to one period at\n"
          "                   44100 Hz, as earlier versions did: the tone then repeats\n"
          "                   at 44100 / frames Hz rather than at FREQUENCY (1000 Hz\n"

@@ -65,10 +65,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   display.Release();
   QGuiApplication::setDesktopFileName("com.quarvel.Tonmesh");
-  // The sink's rate changed (the first connection, a stream moved, a sink
-  // reconfigured): the tone is built again at the new rate.
-  QSocketNotifier sinkRateNotice(sound.SinkRateNoticeFd(), QSocketNotifier::Read);
-  QObject::connect(&sinkRateNotice, &QSocketNotifier::activated, [] { sound.TakeSinkRateNotice(); });
+  // The sound service's notices, taken at the event loop's next turn: a stop
+  // that no play replaced in the same turn, and a new sink rate (the first
+  // connection, a stream moved, a sink reconfigured), at which the tone is
+  // built again.
+  QSocketNotifier soundNotice(sound.NoticeFd(), QSocketNotifier::Read);
+  QObject::connect(&soundNotice, &QSocketNotifier::activated, [] { sound.TakeNotices(); });
   EngineTones tones;
   StartUpState startUp;
   Form1 window(tones, [&startUp](Form1& f, int status) { Form_Unload(f, startUp, status); });

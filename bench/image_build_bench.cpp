@@ -5,7 +5,10 @@
 // there shares no factor with the rate), its harmonics summed by FFT; and
 // once, the first such build at a rate whose transform is not planned yet.
 // The sound service's copy of the image into its mailbox slot, also on the
-// event thread, is timed with them. Medians of many runs; name=value lines.
+// event thread, is timed with them. The largest noise loop, four seconds at
+// 192000 frames/s, is timed beside the largest sine image: its first build,
+// which plans the transform for its length, and later ones; with the memory
+// it takes. Medians of many runs; name=value lines.
 //
 //   image_build_bench [runs, default 200]
 #include <algorithm>
@@ -16,7 +19,10 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "engine/exact_wave.h"
+#include "engine/noise_loop.h"
 #include "engine/sine_wave.h"
 #include "engine/tone_style.h"
 #include "platform/sound/loop_image.h"
@@ -57,6 +63,7 @@ int main(int argc, char** argv) {
 
   double slowest = 0;
   for (const Waveform waveform : kWaveforms) {
+    if (IsNoise(waveform)) continue;
     const double ms = MedianMs(runs, [&] { BuildExactWave(*image, 192000, 11, 11, {-20, ChannelMode::Quadrature, waveform}); });
     slowest = std::max(slowest, ms);
     std::printf("largest_%.*s_build_ms=%.3f\n", static_cast<int>(NameOf(waveform).size()), NameOf(waveform).data(), ms);
@@ -68,5 +75,35 @@ int main(int argc, char** argv) {
   BuildExactWave(*image, 176400, 11, 11, {-20, ChannelMode::Quadrature, Waveform::Square});
   std::printf("first_square_build_at_176400_ms=%.3f\n",
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+
+  // The largest noise loop: its first build plans the transform for its
+  // length (one run), then medians of later ones, each over the largest sine
+  // image of the same run. The peak resident size shows what the build
+  // takes beyond the image: its two transform arrays in quadrature.
+  const double sine = MedianMs(runs, [&] { BuildExactWave(*image, 192000, 11, 11); });
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto first = std::chrono::steady_clock::now();
+  BuildExactWave(*image, 192000, 1000, 1000, {0, ChannelMode::Quadrature, Waveform::White});
+  const double firstNoise = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  std::printf("largest_sine_build_ms=%.3f\n", sine);
+  std::printf("first_largest_noise_build_ms=%.3f\n", firstNoise);
+  std::printf("first_largest_noise_build_over_largest_sine=%.1f\n", firstNoise / sine);
+  const int noiseRuns = std::max(1, runs / 10);
+  for (const Waveform noise : {Waveform::White, Waveform::Pink, Waveform::Band})
+    for (const ChannelMode mode : {ChannelMode::Quadrature, ChannelMode::InPhase}) {
+      const double ms = MedianMs(noiseRuns, [&] { BuildExactWave(*image, 192000, 1000, 1000, {-20, mode, noise}); });
+      std::printf("largest_%.*s_%.*s_build_ms=%.3f over_largest_sine=%.1f\n", static_cast<int>(NameOf(noise).size()),
+                  NameOf(noise).data(), static_cast<int>(NameOf(mode).size()), NameOf(mode).data(), ms, ms / sine);
+    }
+  const double copyNoise = MedianMs(noiseRuns, [&] { ReadLoopImage(image.get(), *slot); });
+  std::printf("largest_noise_copy_ms=%.3f\n", copyNoise);
+  const long frames = NoiseLoopFrames(192000);
+  std::printf("largest_noise_loop_frames=%ld\n", frames);
+  std::printf("largest_noise_image_bytes=%ld\n", kWaveHeaderBytes + frames * kBytesPerFrame);
+  std::printf("largest_noise_transform_bytes_quadrature=%ld\n", 2 * (frames / 2 + 1) * 16);
+  std::printf("first_largest_noise_build_peak_rss_growth_kib=%ld\n", after.ru_maxrss - before.ru_maxrss);
   return 0;
 }

@@ -120,10 +120,12 @@ int main(int argc, char** argv) {
   if (!server.Start()) return std::fprintf(stderr, "pulseaudio did not start\n"), 1;
   SinkRecorder recorder;
   recorder.WaitForFrames(1, seconds(5));
-  PulseSoundService service;
+  const auto sound = std::make_unique<PulseSoundService>();  // megabytes of loop slots: not on the stack
+  PulseSoundService& service = *sound;
 
   const double tones[] = {1000, 700, 1200, 440, 900};
-  WaveRecord current = ToneImage(tones[0]);
+  // Kept off the stack, which an image of four seconds at the highest rate would crowd.
+  static WaveRecord current = ToneImage(tones[0]);
   service.PlaySound(&current, kLoop);
   std::this_thread::sleep_for(milliseconds(600));
 
@@ -134,7 +136,8 @@ int main(int argc, char** argv) {
   std::vector<Change> changes;
   double slowestCall = 0;
   for (int i = 1; i <= 20; ++i) {
-    WaveRecord next = ToneImage(tones[i % 5]);
+    static WaveRecord next;
+    next = ToneImage(tones[i % 5]);
     changes.push_back({Clock::now(), FramesOf(current)});
     const auto callStart = Clock::now();
     service.PlaySound(nullptr, SND_ASYNC);
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
   const auto stopAt = Clock::now();
   const auto lastLoop = FramesOf(current);
   service.PlaySound(nullptr, SND_ASYNC);
+  service.TakeNotices();  // the event loop's turn, which sends the stop on
   std::this_thread::sleep_for(milliseconds(300));
 
   const auto rec = recorder.Samples();
@@ -173,7 +177,8 @@ int main(int argc, char** argv) {
   std::printf("clicks=%d\n", clicks);
   std::printf("slowest_call_us=%.0f\n", slowestCall);
 
-  PulseSoundService offline;
+  const auto offlineSound = std::make_unique<PulseSoundService>();
+  PulseSoundService& offline = *offlineSound;
   setenv("PULSE_SERVER", "unix:/nonexistent/tonmesh-bench", 1);
   const auto refusedStart = Clock::now();
   const int answer = offline.PlaySound(&current, kLoop);

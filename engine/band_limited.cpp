@@ -19,6 +19,10 @@ double Harmonic(Waveform waveform, std::int64_t n) {
       return odd ? ((n / 2) % 2 == 0 ? 1.0 : -1.0) / static_cast<double>(n * n) : 0.0;
     case Waveform::Sawtooth:
       return (odd ? 1.0 : -1.0) / static_cast<double>(n);
+    case Waveform::White:
+    case Waveform::Pink:
+    case Waveform::Band:
+      return 0.0;  // no harmonics: engine/noise_loop.h builds the noises
   }
   return 0.0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/band_limited.h"
+#include "engine/noise_loop.h"
 #include "engine/number_text.h"
 #include "engine/sine_wave.h"
 
@@ -54,6 +55,8 @@ void BuildBandLimited(WaveRecord& image, std::int32_t rate, std::int32_t frames,
 
 void BuildExactWave(WaveRecord& image, std::int32_t rate, std::int32_t firstHz, std::int32_t secondHz,
                     const ToneStyle& style) {
+  // A noise has no period to close; white and pink play whatever the frequency.
+  if (IsNoise(style.waveform)) return BuildNoiseLoop(image, rate, firstHz, style);
   if (!RateCarries(rate, firstHz, secondHz)) return WriteWaveHeader(image, 0, kChannels, rate, kBitsPerSample);
   const std::int32_t frames = ExactLoopFrames(rate, firstHz, secondHz);
   WriteWaveHeader(image, frames, kChannels, rate, kBitsPerSample);

@@ -24,7 +24,8 @@ std::int32_t ExactLoopFrames(std::int32_t rate, std::int32_t firstHz, std::int32
 // only harmonics below half the rate and are scaled as a whole so that their
 // highest sample is kAmplitude at 0 dB; the level scales every waveform. When
 // the rate does not carry the frequencies, the header alone (no frames),
-// which no sound service plays: silence, never an alias. Frames past the new
-// count keep their old values.
+// which no sound service plays: silence, never an alias. A noise waveform
+// builds the noise loop of engine/noise_loop.h instead, its band (if any)
+// around firstHz. Frames past the new count keep their old values.
 void BuildExactWave(WaveRecord& image, std::int32_t rate, std::int32_t firstHz, std::int32_t secondHz,
                     const ToneStyle& style = {});

@@ -6,18 +6,19 @@
 
 namespace {
 constexpr std::array<std::string_view, 4> kChannelNames = {"quadrature", "in-phase", "left", "right"};
-constexpr std::array<std::string_view, 4> kWaveformNames = {"sine", "square", "triangle", "sawtooth"};
+constexpr std::array<std::string_view, 7> kWaveformNames = {"sine",     "square", "triangle", "sawtooth",
+                                                           "white",    "pink",   "band"};
 
-template <typename Choice>
-std::optional<Choice> Named(std::string_view name, const std::array<std::string_view, 4>& names,
-                            const std::array<Choice, 4>& choices) {
+template <typename Choice, std::size_t kCount>
+std::optional<Choice> Named(std::string_view name, const std::array<std::string_view, kCount>& names,
+                            const std::array<Choice, kCount>& choices) {
   for (std::size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return choices[i];
   return std::nullopt;
 }
 
-template <typename Choice>
-Choice Step(Choice choice, int step, const std::array<Choice, 4>& choices) {
+template <typename Choice, std::size_t kCount>
+Choice Step(Choice choice, int step, const std::array<Choice, kCount>& choices) {
   const auto count = static_cast<int>(choices.size());
   const int at = static_cast<int>(std::find(choices.begin(), choices.end(), choice) - choices.begin());
   return choices[static_cast<std::size_t>(((at + step) % count + count) % count)];

@@ -22,7 +22,14 @@ enum class ChannelMode {
 constexpr bool SoundsLeft(ChannelMode mode) { return mode != ChannelMode::RightOnly; }
 constexpr bool SoundsRight(ChannelMode mode) { return mode != ChannelMode::LeftOnly; }
 
-enum class Waveform { Sine, Square, Triangle, Sawtooth };
+// The tones, then the noises (engine/noise_loop.h): white has equal power per
+// hertz, pink power falling 3 dB an octave, band is pink a third of an octave
+// wide around the frequency.
+enum class Waveform { Sine, Square, Triangle, Sawtooth, White, Pink, Band };
+
+constexpr bool IsNoise(Waveform waveform) {
+  return waveform == Waveform::White || waveform == Waveform::Pink || waveform == Waveform::Band;
+}
 
 struct ToneStyle {
   int levelDb = kHighestLevelDb;
@@ -34,11 +41,12 @@ struct ToneStyle {
 // In the order the user steps through them.
 inline constexpr std::array<ChannelMode, 4> kChannelModes = {ChannelMode::Quadrature, ChannelMode::InPhase,
                                                              ChannelMode::LeftOnly, ChannelMode::RightOnly};
-inline constexpr std::array<Waveform, 4> kWaveforms = {Waveform::Sine, Waveform::Square, Waveform::Triangle,
-                                                       Waveform::Sawtooth};
+inline constexpr std::array<Waveform, 7> kWaveforms = {Waveform::Sine,     Waveform::Square, Waveform::Triangle,
+                                                       Waveform::Sawtooth, Waveform::White,  Waveform::Pink,
+                                                       Waveform::Band};
 
 // The names the command line and the settings file use: quadrature, in-phase,
-// left, right; sine, square, triangle, sawtooth.
+// left, right; sine, square, triangle, sawtooth, white, pink, band.
 std::string_view NameOf(ChannelMode mode);
 std::string_view NameOf(Waveform waveform);
 // Exactly one of those names (lower case), or nothing.

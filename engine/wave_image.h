@@ -40,9 +40,10 @@ inline constexpr std::int32_t kChannels = 2;
 inline constexpr int kBitsPerSample = 16;
 inline constexpr int kBytesPerFrame = kChannels * kBitsPerSample / 8;
 
-// An image holds at most this many frames: the longest exact loop, one second
-// at the highest rate.
-inline constexpr int kWaveCapacityFrames = kHighestFramesPerSecond;
+// An image holds at most this many frames: the longest noise loop, four
+// seconds at the highest rate (3 MB); a tone's exact loop is one second at
+// most. The pages past the loop built are never touched.
+inline constexpr int kWaveCapacityFrames = 4 * kHighestFramesPerSecond;
 inline constexpr int kWaveHeaderBytes = 44;
 
 // A RIFF/WAVE PCM header followed by room for kWaveCapacityFrames frames. Only

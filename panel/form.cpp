@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/noise_loop.h"
 #include "engine/number_text.h"
 #include "panel/frequency_range.h"
 #include "platform/toolkit/beep.h"
@@ -46,6 +47,11 @@ std::string ChannelsText(ChannelMode mode) {
     case ChannelMode::RightOnly: return "right only";
   }
   return {};
+}
+
+// "white noise" where the command line says "white".
+std::string WaveformText(Waveform waveform) {
+  return std::string(NameOf(waveform)) + (IsNoise(waveform) ? " noise" : "");
 }
 
 std::string Capitalised(std::string text) {
@@ -332,13 +338,16 @@ void Form1::ShowStyle() {
   std::string line;
   auto add = [&line](const std::string& part) { line += (line.empty() ? "" : ", ") + part; };
   if (shown.levelDb != defaults.levelDb) add(LevelText(shown.levelDb));
-  if (shown.waveform != defaults.waveform) add(std::string(NameOf(shown.waveform)));
+  if (shown.waveform != defaults.waveform) add(WaveformText(shown.waveform));
   if (shown.channels != defaults.channels) add(ChannelsText(shown.channels));
   lStyle.SetCaption(line);
   lStyle.SetVisible(!line.empty());
-  // A screen reader hears all three, defaults included.
+  // A screen reader hears all three, defaults included, and a noise's RMS,
+  // so that the user can set a known RMS level.
+  const std::string rms =
+      IsNoise(shown.waveform) ? ", " + PlainNumberText(NoiseRmsDbfs(shown.waveform)) + " dBFS RMS at 0 dB" : "";
   form.SetAccessibleDescription("Level " + LevelText(shown.levelDb) + ", channels " + ChannelsText(shown.channels) +
-                                ", waveform " + std::string(NameOf(shown.waveform)));
+                                ", waveform " + WaveformText(shown.waveform) + rms);
 }
 
 std::vector<Submenu> Form1::Form_ContextMenu() {
@@ -361,7 +370,7 @@ std::vector<Submenu> Form1::Form_ContextMenu() {
 
   Submenu waveform{"&Waveform", {}};
   for (const Waveform wave : kWaveforms)
-    waveform.choices.push_back({Capitalised(std::string(NameOf(wave))), "", MarkOf(wave == Style.waveform),
+    waveform.choices.push_back({Capitalised(WaveformText(wave)), "", MarkOf(wave == Style.waveform),
                                 [this, wave] { SetStyle({Style.levelDb, Style.channels, wave}); }});
   // The one-period loop has no waveform to choose.
   if (OnlySine) return {level, channels};

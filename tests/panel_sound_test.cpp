@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTest>
 #include <memory>
 
@@ -25,10 +26,12 @@ TEST(PanelSound, TheToggleAndAStepAreHeardAtTheSink) {
   ASSERT_TRUE(server.Start());
   SinkRecorder recorder;
   ASSERT_TRUE(recorder.WaitForFrames(1, std::chrono::seconds(5)));
-  PulseSoundService sound;
+  const auto service = std::make_unique<PulseSoundService>();  // megabytes of loop slots: not on the stack
+  PulseSoundService& sound = *service;
   UseSoundService(&sound);
-  // The tone is built at the sink's rate once that is known (the program
-  // builds it again when the rate comes; here no notice is watched).
+  // The service's notices, watched as the program's event loop watches them.
+  QSocketNotifier notice(sound.NoticeFd(), QSocketNotifier::Read);
+  QObject::connect(&notice, &QSocketNotifier::activated, [&sound] { sound.TakeNotices(); });
   sound.LearnSinkRate();
   ASSERT_TRUE(WaitUntil([&] { return sound.SinkRate() == 44100; }, std::chrono::seconds(5)));
   EngineTones tones;

@@ -86,12 +86,19 @@ TEST_F(StyleTest, TheFunctionKeysReachEveryLevelModeAndWaveformWhereverTheFocusI
   }
   Press(Qt::Key_F7, Qt::ShiftModifier);
   EXPECT_EQ(panel->Style.channels, ChannelMode::RightOnly);
-  for (const Waveform waveform : {Waveform::Square, Waveform::Triangle, Waveform::Sawtooth, Waveform::Sine}) {
+  for (const Waveform waveform : {Waveform::Square, Waveform::Triangle, Waveform::Sawtooth, Waveform::White,
+                                  Waveform::Pink, Waveform::Band, Waveform::Sine}) {
     Press(Qt::Key_F8);
     EXPECT_EQ(panel->Style.waveform, waveform);
   }
   Press(Qt::Key_F8, Qt::ShiftModifier);
-  EXPECT_EQ(panel->Style.waveform, Waveform::Sawtooth);
+  EXPECT_EQ(panel->Style.waveform, Waveform::Band);
+  Press(Qt::Key_F8, Qt::ShiftModifier);
+  EXPECT_EQ(panel->Style.waveform, Waveform::Pink);
+  Press(Qt::Key_F8);
+  EXPECT_EQ(panel->Style.waveform, Waveform::Band);
+  Press(Qt::Key_F8);
+  EXPECT_EQ(panel->Style.waveform, Waveform::Sine);
 
   // Nothing of the frequency's editing saw the keys.
   EXPECT_EQ(panel->tFreq.Text(), text);
@@ -132,7 +139,7 @@ TEST_F(StyleTest, TheContextMenuListsEverySettingWithTheCurrentOnesCheckedAndSet
   EXPECT_EQ(checked("Channels"), (std::vector<std::string>{"Quadrature"}));
   EXPECT_EQ(checked("Waveform"), (std::vector<std::string>{"Sine"}));
   EXPECT_EQ(Choices(menu, "Channels").size(), 4u);
-  EXPECT_EQ(Choices(menu, "Waveform").size(), 4u);
+  EXPECT_EQ(Choices(menu, "Waveform").size(), 7u);
   CloseMenu();
 
   struct Pick {
@@ -153,6 +160,9 @@ TEST_F(StyleTest, TheContextMenuListsEverySettingWithTheCurrentOnesCheckedAndSet
       {"Waveform", "Square", {0, ChannelMode::Quadrature, Waveform::Square}},
       {"Waveform", "Triangle", {0, ChannelMode::Quadrature, Waveform::Triangle}},
       {"Waveform", "Sawtooth", {0, ChannelMode::Quadrature, Waveform::Sawtooth}},
+      {"Waveform", "White noise", {0, ChannelMode::Quadrature, Waveform::White}},
+      {"Waveform", "Pink noise", {0, ChannelMode::Quadrature, Waveform::Pink}},
+      {"Waveform", "Band noise", {0, ChannelMode::Quadrature, Waveform::Band}},
       {"Waveform", "Sine", {0, ChannelMode::Quadrature, Waveform::Sine}},
   };
   for (const Pick& pick : picks) {
@@ -190,7 +200,7 @@ TEST_F(StyleTest, TheMenuOpensOnEveryPartOfTheWindowButTheFrequencyBox) {
   for (const Part& part : parts) {
     QMenu* menu = RightClick(*part.control, part.at);
     ASSERT_NE(menu, nullptr) << part.name;
-    EXPECT_EQ(Choices(menu, "Waveform").size(), 4u) << part.name;
+    EXPECT_EQ(Choices(menu, "Waveform").size(), 7u) << part.name;
     CloseMenu();
   }
   // The box keeps its own editing menu.
@@ -221,7 +231,7 @@ TEST_F(StyleTest, ShiftF10OpensTheMenuOfWhereTheFocusIs) {
     Key(Qt::Key_F10, Qt::ShiftModifier);
     QMenu* menu = OpenMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(Choices(menu, "Waveform").size(), place.ours ? 4u : 0u);
+    EXPECT_EQ(Choices(menu, "Waveform").size(), place.ours ? 7u : 0u);
     CloseMenu();
   }
 }
@@ -256,6 +266,12 @@ TEST_F(StyleTest, AStyleOtherThanTheDefaultIsShownAndReadOutAndMovesNothing) {
        "Level -60 dB, channels right only, waveform sawtooth"},
       {{-3, ChannelMode::InPhase, Waveform::Square}, "-3 dB, square, in phase",
        "Level -3 dB, channels in phase, waveform square"},
+      {{0, ChannelMode::Quadrature, Waveform::Pink}, "pink noise",
+       "Level 0 dB, channels quadrature, waveform pink noise, -13.3 dBFS RMS at 0 dB"},
+      {{-60, ChannelMode::RightOnly, Waveform::White}, "-60 dB, white noise, right only",
+       "Level -60 dB, channels right only, waveform white noise, -13.9 dBFS RMS at 0 dB"},
+      {{-20, ChannelMode::InPhase, Waveform::Band}, "-20 dB, band noise, in phase",
+       "Level -20 dB, channels in phase, waveform band noise, -12.2 dBFS RMS at 0 dB"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.shown);

@@ -1,11 +1,13 @@
 // How the real program ends when asked by signals, on a private desktop and
-// sound server: what it ignores, a second request during a slow save, and
+// sound server: what it ignores, a second request during a save, and
 // requests during start-up.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -17,6 +19,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/deadline.h"
+#include "tests/support/file_text.h"
 #include "tests/support/program_session.h"
 
 namespace {
@@ -29,10 +32,10 @@ class ProgramEnding : public ProgramSession {
 
   std::string SettingsPath() const { return ConfigFolder() + "/Quarvel.ini"; }
 
-  void Start(const std::vector<std::string>& args = {}) {
+  void Start(const std::vector<std::string>& args = {}, const Launch& how = {}) {
     std::vector<std::string> argv{TONMESH_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    program = std::make_unique<ChildProcess>(argv);
+    program = std::make_unique<ChildProcess>(argv, how);
   }
 
   // A line of /proc/<pid>/<file> that starts with `field`, after the field.
@@ -65,41 +68,37 @@ TEST_F(ProgramEnding, ARunningProgramIgnoresSigpipe) {
   EXPECT_EQ(program->WaitForExit(10s), std::optional<int>(0));
 }
 
-// Another program's section of `megabytes` million bytes, then ours.
-void WriteLargeSettings(const std::string& path, long megabytes, const std::string& ours) {
-  std::ofstream out(path, std::ios::binary);
-  out << "[OtherApp]\n";
-  const std::string line = "key=" + std::string(90, 'v') + "\n";
-  for (long written = 0; written < megabytes * 1000 * 1000; written += static_cast<long>(line.size())) out << line;
-  out << ours;
-}
-
-// Ctrl+C pressed again while a large file is being saved: the second request
-// ends the process at once, by its signal, and the old file stays as it was.
-TEST_F(ProgramEnding, ASecondRequestDuringASlowSaveEndsAtOnceAndSavesNothing) {
-  const std::string ours = "[Tonmesh]\nWinTop=100\nWinLeft=200\nFrequency=440\n";
-  WriteLargeSettings(SettingsPath(), 200, ours);
+// Ctrl+C pressed again during a save, which stands still at its sync (the
+// preloaded library stops the process there, with the new file written):
+// the second request ends the process by its signal the moment it runs on,
+// the old file stays whole, and the next save leaves no new file behind.
+TEST_F(ProgramEnding, ASecondRequestDuringASaveEndsItAtOnceAndKeepsTheOldFile) {
+  const std::string old = "[OtherApp]\nkey=value\n\n[Tonmesh]\nWinTop=100\nWinLeft=200\nFrequency=440\n";
+  const std::string asan = getenv("ASAN_OPTIONS") != nullptr ? getenv("ASAN_OPTIONS") : "";
+  // The sanitizers' runtime must otherwise come before any preloaded library.
+  Launch stoppedInTheSync;
+  stoppedInTheSync.environment = {{"LD_PRELOAD", STOP_IN_SAVE_SYNC}, {"ASAN_OPTIONS", asan + ":verify_asan_link_order=0"}};
   const std::pair<int, int> requests[] = {{SIGINT, SIGINT}, {SIGTERM, SIGINT}};
   for (const auto& [first, second] : requests) {
     SCOPED_TRACE(std::string(strsignal(first)) + ", then " + strsignal(second));
+    std::ofstream(SettingsPath(), std::ios::binary | std::ios::trunc) << old;
+    Start({"1234"}, stoppedInTheSync);
+    ASSERT_NE(VisibleWindowOf(program->Pid(), 60s), "") << "no window appeared";
+    kill(program->Pid(), first);
+    ASSERT_TRUE(WaitUntil([&] { return ProcField("status", "State:").starts_with("\tT"); }, 60s, 1ms))
+        << "the save never reached its sync";
+    EXPECT_NE(FileText(SettingsPath() + ".new").find("\nFrequency=1234\n"), std::string::npos) << "not the save's new file";
+    kill(program->Pid(), second);
+    kill(program->Pid(), SIGCONT);
+    EXPECT_EQ(program->WaitForExit(10s), std::optional<int>(128 + second)) << "ended by the second signal, as its default would";
+    EXPECT_EQ(FileText(SettingsPath()), old) << "the save went on";
+    // The next save, after a request of its own, takes the place of what was left.
     Start({"1234"});
     ASSERT_NE(VisibleWindowOf(program->Pid(), 60s), "") << "no window appeared";
-    const auto written = [&] {
-      const std::string bytes = ProcField("io", "wchar:");
-      return bytes.empty() ? 0ll : std::stoll(bytes);
-    };
-    const long long before = written();
-    kill(program->Pid(), first);
-    // Under way: tens of megabytes of the new file written, far from all.
-    ASSERT_TRUE(WaitUntil([&] { return written() - before > 20'000'000; }, 60s, 1ms)) << "the save never started";
-    const auto sent = std::chrono::steady_clock::now();
-    kill(program->Pid(), second);
-    const std::optional<int> status = program->WaitForExit(10s);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-    EXPECT_EQ(status, std::optional<int>(128 + second)) << "ended by the second signal, as its default would";
-    EXPECT_LT(took, 1s);
-    EXPECT_EQ(SettingsTail(ours.size()), ours) << "nothing saved: the old file is whole";
-    std::cout << "second request to the end: " << took.count() << " ms\n";
+    kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(program->WaitForExit(10s), std::optional<int>(0));
+    EXPECT_NE(FileText(SettingsPath()).find("\nFrequency=1234\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(SettingsPath() + ".new"));
   }
 }
 

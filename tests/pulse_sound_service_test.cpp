@@ -114,7 +114,7 @@ using SoundOnEveryServer = SoundAtTheSink;
 
 TEST_P(SoundOnEveryServer, TheToneReachesTheSinkAndLoopsThere) {
   ASSERT_TRUE(sink->WaitForFrames(1, 5s));
-  const WaveRecord image = ToneImage(1000);
+  static const WaveRecord image = ToneImage(1000);
   EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 1);
   const auto rec = RecordFor(*sink, 600ms);
   EXPECT_GE(FindRepeatedLoop(rec, ToneFrames(1000), 20), 0) << "20 whole periods of the 1000 Hz loop never sounded";
@@ -122,7 +122,7 @@ TEST_P(SoundOnEveryServer, TheToneReachesTheSinkAndLoopsThere) {
 
 TEST_P(SoundAtTheSink, LoopsTheImageSampleExactlyAfterItsFadeIn) {
   ASSERT_TRUE(sink->WaitForFrames(1, 5s));
-  WaveRecord image = ToneImage(1000);
+  static WaveRecord image = ToneImage(1000);
   EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 1);
   std::memset(&image, 0, sizeof image);  // the service keeps its own copy
   const auto rec = RecordFor(*sink, 600ms);
@@ -136,10 +136,11 @@ TEST_P(SoundAtTheSink, LoopsTheImageSampleExactlyAfterItsFadeIn) {
 
 TEST_P(SoundAtTheSink, AStopGivesSilenceWithoutAClick) {
   ASSERT_TRUE(sink->WaitForFrames(1, 5s));
-  const WaveRecord image = ToneImage(1000);
+  static const WaveRecord image = ToneImage(1000);
   service.PlaySound(&image, kLoopFlags);
   std::this_thread::sleep_for(300ms);
   service.PlaySound(nullptr, SND_ASYNC);
+  service.TakeNotices();  // the event loop's next turn sends the stop on
   const std::size_t mark = sink->Frames();
   const auto rec = RecordFor(*sink, 300ms);
   EXPECT_TRUE(AllSilentFrom(rec, mark + 44100 / 10));
@@ -151,14 +152,14 @@ TEST_P(SoundAtTheSink, AStopGivesSilenceWithoutAClick) {
 // the stream is gone, so nothing is cut off when the process ends.
 TEST_P(SoundAtTheSink, FinishReturnsOnceTheFadeIsHeardAndLeavesNoStream) {
   ASSERT_TRUE(sink->WaitForFrames(1, 5s));
-  const WaveRecord image = ToneImage(1000);
+  static const WaveRecord image = ToneImage(1000);
   service.PlaySound(&image, kLoopFlags);
   std::this_thread::sleep_for(300ms);
   const auto start = std::chrono::steady_clock::now();
   service.Finish();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 260ms) << "the end may not wait on the sound for long";
+  const std::size_t mark = sink->Frames();  // before pactl, whose own time depends on the machine's load
   EXPECT_EQ(CommandOutput({"pactl", "list", "short", "sink-inputs"}), "") << "a stream of ours is left";
-  const std::size_t mark = sink->Frames();
   const auto rec = RecordFor(*sink, 300ms);
   EXPECT_TRUE(AllSilentFrom(rec, mark + 4410));
   EXPECT_FALSE(AllSilentFrom(rec, mark - 4410)) << "the tone was not playing";
@@ -167,7 +168,7 @@ TEST_P(SoundAtTheSink, FinishReturnsOnceTheFadeIsHeardAndLeavesNoStream) {
 
 TEST_P(SoundAtTheSink, AStopAndAPlayOfTheSameImageLeaveTheLoopUnbroken) {
   ASSERT_TRUE(sink->WaitForFrames(1, 5s));
-  const WaveRecord image = ToneImage(1000);
+  static const WaveRecord image = ToneImage(1000);
   service.PlaySound(&image, kLoopFlags);
   std::this_thread::sleep_for(300ms);
   for (int i = 0; i < 5; ++i) {
@@ -184,10 +185,10 @@ TEST_P(SoundAtTheSink, AStopAndAPlayOfTheSameImageLeaveTheLoopUnbroken) {
 
 TEST_P(SoundOnEveryServer, ImagesWithoutAToneAreRefusedAndSilenceTheSink) {
   ASSERT_TRUE(sink->WaitForFrames(1, 5s));
-  const WaveRecord playing = ToneImage(1000);
+  static const WaveRecord playing = ToneImage(1000);
   service.PlaySound(&playing, kLoopFlags);
   std::this_thread::sleep_for(200ms);
-  WaveRecord oneFrame = ToneImage(30000), noFrame = ToneImage(90000), notWav = ToneImage(1000);
+  static WaveRecord oneFrame = ToneImage(30000), noFrame = ToneImage(90000), notWav = ToneImage(1000);
   std::memcpy(notWav.WaveTag, "AVI ", 4);
   ASSERT_EQ(oneFrame.DataSize.Get(), 4);
   struct Refused {
@@ -207,7 +208,7 @@ TEST_P(SoundOnEveryServer, ImagesWithoutAToneAreRefusedAndSilenceTheSink) {
 
 TEST_P(SoundAtTheSink, WithBothCoresBusyTheToneAndARetunePlayWithoutUnderruns) {
   ASSERT_TRUE(sink->WaitForFrames(1, 5s));
-  const WaveRecord first = ToneImage(1000), second = ToneImage(700);
+  static const WaveRecord first = ToneImage(1000), second = ToneImage(700);
   std::vector<std::int16_t> rec;
   std::size_t mark = 0;
   {
@@ -228,7 +229,7 @@ TEST_P(SoundAtTheSink, WithBothCoresBusyTheToneAndARetunePlayWithoutUnderruns) {
 }
 
 TEST_P(SoundOnEveryServer, TheStreamShowsTheProgramToAMixer) {
-  const WaveRecord image = ToneImage(1000);
+  static const WaveRecord image = ToneImage(1000);
   service.PlaySound(&image, kLoopFlags);
   std::string inputs;
   for (int i = 0; i < 100 && inputs.find("media.role") == std::string::npos; ++i) {
@@ -242,10 +243,11 @@ TEST_P(SoundOnEveryServer, TheStreamShowsTheProgramToAMixer) {
 }
 
 TEST_P(SoundOnEveryServer, AtRestTheAudioThreadSleeps) {
-  const WaveRecord image = ToneImage(1000);
+  static const WaveRecord image = ToneImage(1000);
   service.PlaySound(&image, kLoopFlags);
   std::this_thread::sleep_for(300ms);
   service.PlaySound(nullptr, SND_ASYNC);
+  service.TakeNotices();  // the event loop's next turn sends the stop on
   std::this_thread::sleep_for(1600ms);  // the stream corks once a second of silence has played
   const long before = ContextSwitchesOf("tonmesh-audio");
   ASSERT_GE(before, 0) << "no audio thread";
@@ -255,7 +257,7 @@ TEST_P(SoundOnEveryServer, AtRestTheAudioThreadSleeps) {
 
 
 TEST_P(SoundAtTheSink, SoundComesBackAfterTheServerRestarts) {
-  const WaveRecord image = ToneImage(1000);
+  static const WaveRecord image = ToneImage(1000);
   service.PlaySound(&image, kLoopFlags);
   std::this_thread::sleep_for(300ms);
   server.Kill();
@@ -270,10 +272,11 @@ TEST_P(SoundAtTheSink, SoundComesBackAfterTheServerRestarts) {
 
 TEST_P(SoundAtTheSink, AToneAfterARestSoundsAtOnceWithoutAClick) {
   ASSERT_TRUE(sink->WaitForFrames(1, 5s));
-  const WaveRecord first = ToneImage(1000), second = ToneImage(700);
+  static const WaveRecord first = ToneImage(1000), second = ToneImage(700);
   service.PlaySound(&first, kLoopFlags);
   std::this_thread::sleep_for(300ms);
   service.PlaySound(nullptr, SND_ASYNC);
+  service.TakeNotices();  // the event loop's next turn sends the stop on
   std::this_thread::sleep_for(1600ms);  // corked and resting by now
   const std::size_t mark = sink->Frames();
   EXPECT_EQ(service.PlaySound(&second, kLoopFlags), 1);
@@ -313,8 +316,9 @@ class RetuneAtTheSink : public testing::TestWithParam<SinkState> {
 TEST_P(RetuneAtTheSink, TheNewFramesFollowTheOldWithoutAClick) {
   SinkRecorder recorder(GetParam().recorderMsec);
   ASSERT_TRUE(recorder.WaitForFrames(1, 5s));
-  PulseSoundService service;
-  const WaveRecord first = ToneImage(1000), second = ToneImage(500);
+  const auto sound = std::make_unique<PulseSoundService>();  // megabytes of loop slots: not on the stack
+  PulseSoundService& service = *sound;
+  static const WaveRecord first = ToneImage(1000), second = ToneImage(500);
   service.PlaySound(&first, kLoopFlags);
   // A sink running ahead takes a new stream only when it next wakes.
   std::this_thread::sleep_for(std::chrono::milliseconds(500 + GetParam().recorderMsec));
@@ -345,11 +349,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PulseSoundServiceOffline, WithNoServerAPlayGivesZeroAtOnce) {
   SoundServer folder;  // private runtime folder, no server started
   setenv("PULSE_SERVER", ("unix:" + folder.Folder() + "/nothing-here").c_str(), 1);
-  PulseSoundService service;
-  const WaveRecord image = ToneImage(1000);
+  const auto sound = std::make_unique<PulseSoundService>();  // megabytes of loop slots: not on the stack
+  PulseSoundService& service = *sound;
+  static const WaveRecord image = ToneImage(1000);
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 0);
   service.PlaySound(nullptr, SND_ASYNC);
+  service.TakeNotices();  // the event loop's next turn sends the stop on
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 200ms);
 }
 
@@ -381,8 +387,9 @@ TEST(PulseSoundServiceHungServer, NeverBlocksAndSoundsOnceARealServerAnswers) {
   SoundServer server;
   MuteListener mute(server.SocketPath());
   ASSERT_TRUE(mute.bound());
-  PulseSoundService service;
-  const WaveRecord image = ToneImage(1000);
+  const auto sound = std::make_unique<PulseSoundService>();  // megabytes of loop slots: not on the stack
+  PulseSoundService& service = *sound;
+  static const WaveRecord image = ToneImage(1000);
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 1);  // taken; connecting goes on in the background
   service.PlaySound(nullptr, SND_ASYNC);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -248,7 +249,8 @@ TEST_P(StartFailure, ReleasesWhatItMadeAndTheNextToneStartsTheThread) {
   // cannot check the fixture's type at a member access and reports it as bad.
   const WaveRecord* const sound = &image;
   {
-    PulseSoundService service(CountingPulse);
+    const auto owned = std::make_unique<PulseSoundService>(CountingPulse);  // megabytes of loop slots: not on the stack
+    PulseSoundService& service = *owned;
     const int fdsOfService = OpenFds();  // its notice of the sink's rate lives as long as it
     for (int attempt = 1; attempt <= 2; ++attempt) {
       {
@@ -270,9 +272,9 @@ TEST_P(StartFailure, ReleasesWhatItMadeAndTheNextToneStartsTheThread) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, StartFailure,
     testing::Values(Fault{"WakeEventFd", Step::EventFd, 1}, Fault{"Mainloop", Step::MainloopNew, 1},
-                    Fault{"WakeEvent", Step::IoNew, 1}, Fault{"SettleTimer", Step::TimeNew, 1},
-                    Fault{"ConnectTimeout", Step::TimeNew, 2}, Fault{"ReconnectTimer", Step::TimeNew, 3},
-                    Fault{"StreamSwitchTimer", Step::TimeNew, 4}, Fault{"CorkTimer", Step::TimeNew, 5},
+                    Fault{"WakeEvent", Step::IoNew, 1},
+                    Fault{"ConnectTimeout", Step::TimeNew, 1}, Fault{"ReconnectTimer", Step::TimeNew, 2},
+                    Fault{"StreamSwitchTimer", Step::TimeNew, 3}, Fault{"CorkTimer", Step::TimeNew, 4},
                     Fault{"ContextProperties", Step::ProplistNew, 1}, Fault{"ContextProperty", Step::ProplistSets, 1},
                     Fault{"StreamProperties", Step::ProplistNew, 2},
                     Fault{"StreamProperty", Step::ProplistSets, 5},  // the context has four
@@ -287,7 +289,8 @@ TEST_F(CountedStart, AToneSoundsOnceAFailedStartIsTriedAgain) {
   ASSERT_TRUE(server.Start());
   SinkRecorder sink;
   ASSERT_TRUE(sink.WaitForFrames(1, 5s));
-  PulseSoundService service(CountingPulse);
+  const auto owned = std::make_unique<PulseSoundService>(CountingPulse);  // megabytes of loop slots: not on the stack
+  PulseSoundService& service = *owned;
   {
     Injected fault({"ThreadStart", Step::MainloopStart, 1});
     EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 0);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -16,7 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,9 +26,9 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/system/ini_replacement.h"
 #include "platform/system/ini_section.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_text.h"
@@ -540,6 +541,27 @@ TEST_F(SettingsStoreTest, WhatTheSaveFindsIsRespected) {
          EXPECT_TRUE(fs::is_symlink(f + "/Quarvel.ini"));
          EXPECT_FALSE(fs::exists(f + "/missing"));
        }},
+      {"a link planted as the new file",
+       [&](const std::string& f) {
+         WriteFile(f + "/Quarvel.ini", old);
+         WriteFile(f + "/target.ini", old);
+         fs::create_symlink("target.ini", f + "/Quarvel.ini.new");
+       },
+       "",
+       [&](const std::string& f) {
+         EXPECT_EQ(FileText(f + "/Quarvel.ini"), "[Tonmesh]\nWinTop=1\nFrequency=3\nWinLeft=2\n");
+         EXPECT_EQ(FileText(f + "/target.ini"), old);
+       }},
+      {"a folder in the new file's place",
+       [&](const std::string& f) {
+         WriteFile(f + "/Quarvel.ini", old);
+         fs::create_directory(f + "/Quarvel.ini.new");
+       },
+       ": Is a directory\n",
+       [&](const std::string& f) {
+         EXPECT_EQ(FileText(f + "/Quarvel.ini"), old);
+         EXPECT_TRUE(fs::is_directory(f + "/Quarvel.ini.new"));
+       }},
       {"a loop of links",
        [&](const std::string& f) {
          fs::create_symlink("other.ini", f + "/Quarvel.ini");
@@ -563,44 +585,88 @@ TEST_F(SettingsStoreTest, WhatTheSaveFindsIsRespected) {
     EXPECT_EQ(flushed, std::string(c.said).empty());
     EXPECT_EQ(said, flushed ? "" : "tonmesh: cannot save the settings in " + folder + "/Quarvel.ini" + c.said);
     c.check(folder);
-    // Nothing else is left behind.
+    // Nothing else is left behind, and a saved file's place holds no new one.
     std::set<std::string> after;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) after.insert(entry.path());
-    if (std::string(c.said).empty()) before.insert(folder + "/target.ini");
+    if (std::string(c.said).empty()) {
+      before.insert(folder + "/target.ini");
+      before.erase(folder + "/Quarvel.ini.new");
+    }
     EXPECT_EQ(after, before);
   }
 }
 
-TEST_F(SettingsStoreTest, ACrashDuringASaveLeavesNothingBehind) {
-  // Another program's 8 MB section, then ours, whose save keeps the size.
+// Where the child that saves writes each step its save reaches, the step it
+// is to die at, by SIGKILL, as a crash would end it.
+std::string stepsFile;
+IniReplacement::Step deathStep;
+
+TEST_F(SettingsStoreTest, ACrashAtEachStepOfASaveLeavesAWholeFileAndNoTemporaryAfterTheNextSave) {
+  using Step = IniReplacement::Step;
+  struct Crash {
+    Step step;
+    const char* steps;  // those reached, in order
+    bool replaced;      // the new file is in place
+  };
+  const Crash crashes[] = {
+      {Step::BeforeWrite, "before the write;", false},
+      {Step::Written, "before the write;written;", false},
+      {Step::Synced, "before the write;written;synced;", false},
+      {Step::Renamed, "before the write;written;synced;renamed;", true},
+  };
+  // Another program's section, then ours, whose save keeps the size.
   std::string other = "[Other]\n";
-  for (int i = 0; other.size() < (8u << 20); ++i) other += "key" + std::to_string(i) + "=value number " + std::to_string(i) + "\n";
+  for (int i = 0; other.size() < 100000; ++i) other += "key" + std::to_string(i) + "=value number " + std::to_string(i) + "\n";
   auto file = [&](int frequency) {
     return other + "\n[Tonmesh]\nFrequency=" + std::to_string(frequency) + "\nWinLeft=2\nWinTop=1\n";
   };
-  config.Write(file(1000));
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(SaveThree("1", "2", "1001"));
-  const auto saveTime = std::chrono::steady_clock::now() - start;
-  int whole = 1001;  // the frequency of the last whole file
-  for (int kill = 0; kill < 10; ++kill) {
-    SCOPED_TRACE("kill " + std::to_string(kill));
+  stepsFile = config.Folder() + "/steps";
+  for (const Crash& c : crashes) {
+    SCOPED_TRACE(c.steps);
+    config.Write(file(1000));
+    WriteFile(stepsFile, "");
+    deathStep = c.step;
     ForkedChild child([&] {
-      return SaveThree("1", "2", std::to_string(1002 + kill)) ? "saved" : "not saved";
+      IniReplacement::ObserveSteps([](Step step) {
+        constexpr const char* kNames[] = {"before the write;", "written;", "synced;", "renamed;"};
+        std::ofstream(stepsFile, std::ios::app) << kNames[static_cast<int>(step)];
+        if (step == deathStep) raise(SIGKILL);
+      });
+      return SaveThree("1", "2", "1001") ? "saved" : "not saved";
     });
     ASSERT_TRUE(child.Started());
-    // Spread over the save: from its start to its end.
-    std::this_thread::sleep_for(saveTime * (kill + 0.5) / 10);
-    child.Kill();
-    child.Result();
-    const std::string after = config.Read();
-    if (after == file(1002 + kill)) whole = 1002 + kill;
-    EXPECT_TRUE(after == file(whole)) << "neither the old file nor the new one";
+    EXPECT_EQ(child.Result(), std::nullopt);
+    EXPECT_EQ(child.EndedWith(), 128 + SIGKILL) << "the child did not die by SIGKILL";
+    EXPECT_EQ(FileText(stepsFile), c.steps) << "it died at another step";
+    EXPECT_TRUE(config.Read() == file(c.replaced ? 1001 : 1000)) << "neither the old file nor the new one";
+    EXPECT_EQ(fs::exists(config.File() + ".new"), !c.replaced);
+    // The next save sweeps what the crash left.
+    ASSERT_TRUE(SaveThree("1", "2", "1002"));
+    EXPECT_TRUE(config.Read() == file(1002));
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(config.Folder())) left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"Quarvel.ini", "oracle"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"Quarvel.ini", "oracle", "steps"}));
   }
+}
+
+// Another save under way in the folder (this one holds its lock) keeps its
+// new file: ours fails at once and says so, then succeeds once it is over.
+TEST_F(SettingsStoreTest, ASaveWhileAnotherIsUnderWayFailsAndLeavesTheOthersNewFile) {
+  const std::string old = "[Tonmesh]\nWinTop=5\n";
+  config.Write(old);
+  WriteFile(config.File() + ".new", "the other save's");
+  const int other = open(config.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  CapturedStderr err(config.Folder() + "/stderr");
+  EXPECT_FALSE(SaveThree("1", "2", "3"));
+  EXPECT_EQ(err.Take(), "tonmesh: cannot save the settings in " + config.File() + ": another save there is under way\n");
+  EXPECT_EQ(config.Read(), old);
+  EXPECT_EQ(FileText(config.File() + ".new"), "the other save's");
+  close(other);
+  ASSERT_TRUE(SaveThree("1", "2", "3"));
+  EXPECT_EQ(Get("Frequency"), "3");
+  EXPECT_FALSE(fs::exists(config.File() + ".new"));
 }
 
 // A save on a small file system of its own (a tmpfs mounted in a private
@@ -696,7 +762,7 @@ TEST_F(SettingsStoreOnASmallFileSystem, AFullDiskKeepsTheOldFileOrWritesTheWhole
   const unsigned long pagesNeeded = (saved.size() + kPage - 1) / kPage;
   ASSERT_EQ(pagesNeeded, 2u);
 
-  // Without /proc the new file has a name from the start, and must be removed.
+  // The store needs no /proc: half the runs hide it.
   for (int run = 0; run < 8; ++run) {
     const bool withProc = run < 4;
     const unsigned long free = run % 4;

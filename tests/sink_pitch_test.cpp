@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/exact_wave.h"
 #include "engine/tone.h"
 #include "platform/sound/loop_renderer.h"
 #include "platform/sound/pulse_sound_service.h"
@@ -58,6 +59,7 @@ class SinkSession : public Base {
   void TearDown() override {
     UseSoundService(nullptr);
     UseLoopShape(LoopShape::Exact);
+    UseToneStyle({});
   }
   void Play(double hz) {
     StopSound();
@@ -229,7 +231,7 @@ TEST_F(SinkPitch, AStreamMovedToASinkAtAnotherRateFollowsIt) {
   const auto followFor = [&](std::chrono::milliseconds span) {
     const auto end = std::chrono::steady_clock::now() + span;
     while (std::chrono::steady_clock::now() < end) {
-      sound_.TakeSinkRateNotice();
+      sound_.TakeNotices();
       std::this_thread::sleep_for(2ms);
     }
   };
@@ -245,15 +247,29 @@ TEST_F(SinkPitch, AStreamMovedToASinkAtAnotherRateFollowsIt) {
   CommandOutput({"pactl", "move-sink-input", back, "tone"});
   ASSERT_TRUE(WaitUntil([&] { return sound_.SinkRate() == 44100; }, 5s)) << "the move back went unnoticed";
   const std::size_t returned = recorder_->Frames();
+  // The server moves the stream with a cut: the first frame back after it.
+  const auto arrival = [&](const std::vector<std::int16_t>& rec) {
+    long f = static_cast<long>(returned) - rate_ / 5;
+    while (2 * f + 1 < static_cast<long>(rec.size()) && rec[2 * f] == 0 && rec[2 * f + 1] == 0) ++f;
+    return f;
+  };
+  // The tone is built again once the moved stream sounds here, so that the
+  // stream at the sink's rate takes over from a tone the sink plays.
+  ASSERT_TRUE(WaitUntil([&] { return static_cast<long>(recorder_->Frames()) > arrival(recorder_->Samples()) + rate_ / 20; }, 5s));
   followFor(700ms);
   const std::vector<std::int16_t> rec = recorder_->Samples();
-  // The server moves the stream with a cut; from the first frame back on,
-  // the change to the stream at the sink's rate fades.
-  long arrived = static_cast<long>(returned) - rate_ / 5;
-  while (2 * arrived + 1 < static_cast<long>(rec.size()) && rec[2 * arrived] == 0 && rec[2 * arrived + 1] == 0) ++arrived;
+  // From the first frame back on, the change to the stream at the sink's rate fades.
+  const long arrived = arrival(rec);
   const std::vector<std::int16_t> after(rec.begin() + 2 * (arrived + 1), rec.end());
   const EnvelopeStep step = LargestEnvelopeStep(after);
   EXPECT_LT(step.size, 2000) << "at frame " << arrived + 1 + step.frame;
+  // The stream at the sink's rate takes over with one crossfade, never
+  // through silence.
+  long silentRun = 0;
+  for (long f = arrived; f < static_cast<long>(rec.size() / 2); ++f) {
+    silentRun = rec[2 * f] == 0 && rec[2 * f + 1] == 0 ? silentRun + 1 : 0;
+    ASSERT_LT(silentRun, 2) << "silent at frame " << f << ", " << f - arrived << " frames after the move back";
+  }
   const std::vector<std::int16_t> loop = ExactToneFrames(1000, 44100);
   const long start = FindRepeatedLoop(rec, loop, 20, arrived);
   ASSERT_GE(start, 0) << "no exact 1000 Hz at 44100 frames/s after the move back";
@@ -311,5 +327,166 @@ TEST_P(Crossing, EveryChangeAcross22050HzFades) {
 
 INSTANTIATE_TEST_SUITE_P(Sinks, Crossing, testing::Values(44100, 48000, 96000),
                          [](const testing::TestParamInfo<int>& info) { return "At" + std::to_string(info.param); });
+
+// Changes while the tone sounds, each made as the program makes it (the
+// engine's StopSound and PlayTone in one turn of the event loop, which then
+// takes the service's notices), however long the new loop takes to build: a
+// second at 96000 frames/s, or a band-limited wave's first plan.
+struct Step {
+  int hz;
+  ToneStyle style;
+  int holdMsec;  // before the next change, by the sink's clock
+};
+struct Changes {
+  const char* name;
+  int sinkRate;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const Changes& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Step> LevelSteps(int hz, int steps, int apartMsec) {
+  std::vector<Step> all{{hz, {}, 400}};
+  for (int db = -1; db >= -steps; --db) all.push_back({hz, {db, ChannelMode::Quadrature, Waveform::Sine}, apartMsec});
+  all.back().holdMsec = 400;
+  return all;
+}
+
+const ToneStyle kSquare{0, ChannelMode::Quadrature, Waveform::Square};
+
+const Changes kChanges[] = {
+    {"LevelStepsEvery330ms", 96000, LevelSteps(997, 8, 330)},
+    {"LevelStepsEvery20ms", 96000, LevelSteps(997, 20, 20)},
+    {"FirstWaveformChangeAt44100", 44100, {{1000, {}, 400}, {1000, kSquare, 400}}},
+    {"FirstWaveformChangeAt96000", 96000, {{1000, {}, 400}, {1000, kSquare, 400}}},
+    {"From22050To22051HzAt96000", 96000, {{22050, {}, 400}, {22051, {}, 600}}},
+    // What a launch with a frequency does: the start-up starts the tone twice
+    // (the toggle switched on, then output enabled), and the poll's first
+    // tick once more.
+    {"LaunchAt22049HzOn48000", 48000, {{22049, {}, 0}, {22049, {}, 1}, {22049, {}, 1100}}},
+};
+
+std::vector<std::int16_t> ExactStyleFrames(int hz, int rate, const ToneStyle& style) {
+  static WaveRecord image;
+  BuildExactWave(image, rate, hz, hz, style);
+  return FramesOf(image);
+}
+
+// The amplitude of the fundamental of `hz` on the right channel over the
+// `window` frames that end at each frame, from `from` on.
+std::vector<double> FundamentalAmplitudes(const std::vector<std::int16_t>& rec, int rate, int hz, long from, long window) {
+  const long total = static_cast<long>(rec.size() / 2);
+  std::vector<double> amplitudes;
+  double re = 0, im = 0;
+  const double w = 2 * std::acos(-1.0) * hz / rate;
+  for (long f = from; f < total; ++f) {
+    re += rec[2 * f + 1] * std::cos(w * f);
+    im -= rec[2 * f + 1] * std::sin(w * f);
+    if (f - from >= window) {
+      const long gone = f - window;
+      re -= rec[2 * gone + 1] * std::cos(w * gone);
+      im += rec[2 * gone + 1] * std::sin(w * gone);
+    }
+    if (f - from >= window - 1) amplitudes.push_back(2 * std::hypot(re, im) / static_cast<double>(window));
+  }
+  return amplitudes;
+}
+
+using ChangesAtTheSink = SinkSession<testing::TestWithParam<Changes>>;
+
+TEST_P(ChangesAtTheSink, FadeFromTheOldSoundStraightIntoTheNew) {
+  const Changes& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Begin(c.sinkRate));
+  std::vector<long> asked;
+  for (const Step& step : c.steps) {
+    UseToneStyle(step.style);
+    Play(step.hz);
+    asked.push_back(static_cast<long>(recorder_->Frames()));  // the new loop built and handed over
+    sound_.TakeNotices();  // the event loop's turn after the handler
+    ASSERT_TRUE(recorder_->WaitForFrames(recorder_->Frames() + static_cast<std::size_t>(rate_) * step.holdMsec / 1000, 10s));
+  }
+  const std::vector<std::int16_t> rec = recorder_->Samples();
+  StopSound();
+  sound_.TakeNotices();
+  EXPECT_EQ(sound_.Underruns(), 0);
+  const long total = static_cast<long>(rec.size() / 2);
+  const long first = FirstSound(rec);
+  ASSERT_LT(first, total) << "nothing sounded";
+
+  // No silence inside the sound: these tones never have both channels at 0
+  // for two frames running.
+  long silentRun = 0;
+  for (long f = first; f < total; ++f) {
+    silentRun = rec[2 * f] == 0 && rec[2 * f + 1] == 0 ? silentRun + 1 : 0;
+    ASSERT_LT(silentRun, 2) << "silent at frame " << f << ", " << f - first << " frames into the sound";
+  }
+
+  // Each change is one fade from the old loop straight into the new one's,
+  // which then holds sample for sample up to the next change (or the end):
+  // the old loop, as it plays just before the change is asked, departs at
+  // some frame, and the new one holds from a fade after it, however long the
+  // change took to get there. The first sound holds from the end of its
+  // fade-in, and a start of the sound that already plays is no change.
+  const long fade = FadeFramesAt(rate_), probe = rate_ / 200;
+  long from = first + fade;
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i) + ", " + std::to_string(c.steps[i].hz) + " Hz " +
+                 std::string(NameOf(c.steps[i].style.waveform)) + " " + std::to_string(c.steps[i].style.levelDb) + " dB");
+    const bool again = i > 0 && c.steps[i].hz == c.steps[i - 1].hz && c.steps[i].style == c.steps[i - 1].style;
+    const long to = i + 1 < c.steps.size() ? asked[i + 1] : total;
+    if (i > 0 && !again) {
+      const std::vector<std::int16_t> old = ExactStyleFrames(c.steps[i - 1].hz, rate_, c.steps[i - 1].style);
+      const long n = static_cast<long>(old.size() / 2), before = asked[i] - probe;
+      const bool lastStep = i + 1 == c.steps.size();
+      const long k = LoopFrameAt(rec, old, before, probe);
+      long departs = before;
+      while (k >= 0 && departs < total && rec[2 * departs] == old[2 * ((k + departs - before) % n)] &&
+             rec[2 * departs + 1] == old[2 * ((k + departs - before) % n) + 1])
+        ++departs;
+      if (k >= 0 && departs < to) {
+        from = departs + fade + 3;
+      } else if (lastStep) {
+        // The step before had not settled: the last change holds for the second half of its wait at least.
+        EXPECT_LT(departs, to) << "the last change never sounded";
+        from = (asked[i] + to) / 2;
+      } else {
+        continue;  // passed over: the next change came before this one could settle
+      }
+    }
+    if (to - from < rate_ / 50) continue;
+    EXPECT_GE(LoopFrameAt(rec, ExactStyleFrames(c.steps[i].hz, rate_, c.steps[i].style), from, to - from), 0)
+        << "frames " << from << " to " << to << " are not the exact loop";
+  }
+
+  // A change that keeps the frequency keeps its phase, so the fundamental's
+  // amplitude only moves from the old level towards the new, never dipping
+  // below the lower. Level steps: the quadrature envelope, frame by frame;
+  // a waveform's: the fundamental over ten periods.
+  const Step& last = c.steps.back();
+  if (c.steps.front().hz != last.hz) return;
+  const long settled = first + FadeFramesAt(rate_) + 1;
+  if (last.style.waveform == Waveform::Sine) {
+    const double lowest = 32000 * std::pow(10, last.style.levelDb / 20.0) - 2;
+    double highest = 32000 + 2;
+    for (long f = settled; f < total; ++f) {
+      const double amplitude = std::hypot(rec[2 * f], rec[2 * f + 1]);
+      ASSERT_LE(amplitude, highest) << "the amplitude rose at frame " << f;
+      ASSERT_GE(amplitude, lowest) << "the amplitude dipped below the new level at frame " << f;
+      highest = std::min(highest, amplitude + 2);
+    }
+    return;
+  }
+  const long window = 10L * rate_ / last.hz;
+  ASSERT_EQ(window * last.hz % rate_, 0) << "the window must hold whole periods";
+  const std::vector<double> fundamental = FundamentalAmplitudes(rec, rate_, last.hz, settled, window);
+  const double before = fundamental.front(), after = fundamental.back();
+  for (std::size_t k = 0; k < fundamental.size(); ++k) {
+    ASSERT_GE(fundamental[k], std::min(before, after) * 0.995) << "the fundamental dipped at frame " << settled + static_cast<long>(k) + window - 1;
+    ASSERT_LE(fundamental[k], std::max(before, after) * 1.005) << "at frame " << settled + static_cast<long>(k) + window - 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangesAtTheSink, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<Changes>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -186,6 +186,7 @@ TEST_F(SinkStyle, AChangeOfLevelFadesAndIsHeardAsSoonAsARetune) {
   const Heard raised = Play(1100, loud);
   ASSERT_GE(raised.start, 0);
   sound_->PlaySound(nullptr, SND_ASYNC);
+  sound_->TakeNotices();  // the event loop's next turn sends the stop on
   std::this_thread::sleep_for(200ms);
   const std::vector<std::int16_t> rec = recorder_->Samples();
   const std::vector<std::int16_t> tail(rec.begin() + 2 * changedAt, rec.end());

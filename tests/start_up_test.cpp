@@ -163,6 +163,10 @@ TEST_F(StartUpTest, TheStoredStyleReadsWithDefaultsForWhatIsMissingOrGarbledAndT
       {"quoted, as QSettings may write", "Level=\"-6\"\nChannels=\"in-phase\"\n", {}, {-6, CM::InPhase, WF::Sine}},
       {"the lowest level", "Level=-60\nChannels=right\nWaveform=sawtooth\n", {}, {-60, CM::RightOnly, WF::Sawtooth}},
       {"above the range is full level", "Level=12\nWaveform=triangle\n", {}, {0, CM::Quadrature, WF::Triangle}},
+      {"white noise", "Waveform=white\n", {}, {0, CM::Quadrature, WF::White}},
+      {"pink noise, quoted", "Level=-18\nWaveform=\"pink\"\n", {}, {-18, CM::Quadrature, WF::Pink}},
+      {"band noise in phase", "Channels=in-phase\nWaveform=band\n", {}, {0, CM::InPhase, WF::Band}},
+      {"noise is no waveform's name", "Waveform=noise\n", {}, {0, CM::Quadrature, WF::Sine}},
       {"below the range is the lowest", "Level=-100\n", {}, {-60, CM::Quadrature, WF::Sine}},
       {"far below the range", "Level=-99999999999999999999999\n", {}, {-60, CM::Quadrature, WF::Sine}},
       {"between two levels, the quieter", "Level=-20.5\n", {}, {-21, CM::Quadrature, WF::Sine}},
@@ -214,6 +218,15 @@ TEST_F(StartUpTest, TheUnloadStoresTheStyleAndLeavesAFileWithoutOneAsItWasAtTheD
   for (const char* line : {"Level=-20\n", "Channels=right\n", "Waveform=triangle\n", "Frequency=440\n"})
     EXPECT_NE(file.find(line), std::string::npos) << line << " in " << file;
   EXPECT_EQ(Start("", "").Style, (ToneStyle{-20, ChannelMode::RightOnly, Waveform::Triangle}));
+
+  // The noises are stored by their names as the tones are.
+  for (const Waveform noise : {Waveform::White, Waveform::Pink, Waveform::Band}) {
+    panel->SetStyle({-20, ChannelMode::RightOnly, noise});
+    EXPECT_EQ(EndingStatus([&] { panel->form.Close(); }), 0);
+    const std::string line = "Waveform=" + std::string(NameOf(noise)) + "\n";
+    EXPECT_NE(config.Read().find(line), std::string::npos) << line << " in " << config.Read();
+    EXPECT_EQ(Start("", "").Style, (ToneStyle{-20, ChannelMode::RightOnly, noise}));
+  }
 
   // Back at the defaults, the stored style is overwritten with them.
   panel->SetStyle({});

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/exact_wave.h"
+#include "engine/noise_loop.h"
 #include "engine/sine_wave.h"
 #include "engine/tone_style.h"
 #include "tests/support/band_limit_check.h"
@@ -126,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, BandLimitedImages, testing::ValuesIn(SpectralRows
 TEST(BandLimitedImages, TheLargestImageOfEveryWaveformIsWholeAndPeaksAtFullLevel) {
   for (const Waveform waveform : kWaveforms) {
     const auto frames = ExactFrames(192000, 11, {0, ChannelMode::Quadrature, waveform});
-    ASSERT_EQ(frames.size(), 2u * 192000) << Name(waveform);
+    // A tone's loop is a second at most, a noise's four seconds.
+    ASSERT_EQ(frames.size(), 2u * (IsNoise(waveform) ? NoiseLoopFrames(192000) : 192000)) << Name(waveform);
     EXPECT_EQ(std::max(Peak(ChannelOf(frames, 0)), Peak(ChannelOf(frames, 1))), 32000) << Name(waveform);
   }
 }
@@ -160,7 +162,7 @@ TEST(OnePeriodImage, TakesTheLevelAndChannelsButStaysASine) {
 TEST(ToneStyleNames, ReadBackWhatTheyWriteAndNothingElse) {
   for (const ChannelMode mode : kChannelModes) EXPECT_EQ(ChannelModeNamed(NameOf(mode)), mode);
   for (const Waveform waveform : kWaveforms) EXPECT_EQ(WaveformNamed(NameOf(waveform)), waveform);
-  for (const char* bad : {"", "Sine", "sine ", "saw", "inphase", "LEFT", "both"}) {
+  for (const char* bad : {"", "Sine", "sine ", "saw", "inphase", "LEFT", "both", "noise", "White", "pink noise"}) {
     EXPECT_FALSE(ChannelModeNamed(bad).has_value()) << bad;
     EXPECT_FALSE(WaveformNamed(bad).has_value()) << bad;
   }
@@ -186,7 +188,11 @@ TEST(ToneStyleNames, ReadBackWhatTheyWriteAndNothingElse) {
   EXPECT_EQ(StepChannelMode(ChannelMode::RightOnly, 1), ChannelMode::Quadrature);
   EXPECT_EQ(StepChannelMode(ChannelMode::Quadrature, -1), ChannelMode::RightOnly);
   EXPECT_EQ(StepWaveform(Waveform::Sine, 1), Waveform::Square);
-  EXPECT_EQ(StepWaveform(Waveform::Sine, -1), Waveform::Sawtooth);
+  EXPECT_EQ(StepWaveform(Waveform::Sine, -1), Waveform::Band);
+  EXPECT_EQ(StepWaveform(Waveform::Sawtooth, 1), Waveform::White);
+  EXPECT_EQ(StepWaveform(Waveform::Band, 1), Waveform::Sine);
+  for (const Waveform waveform : kWaveforms)
+    EXPECT_EQ(IsNoise(waveform), waveform == Waveform::White || waveform == Waveform::Pink || waveform == Waveform::Band);
 }
 
 }  // namespace

@@ -28,5 +28,56 @@ bool ReadLoopImage(const void* wav, LoopImage& out) {
     out.samples[i] = static_cast<std::int16_t>(U16(data + 2 * i));
   out.frames = static_cast<std::int32_t>(frames);
   out.rate = static_cast<std::int32_t>(rate);
+  out.periods = PeriodsIn(out.samples, out.frames);
   return true;
 }
+
+namespace {
+// How often a channel of the loop, read `laps` times round with every other
+// frame's sign turned when `turned`, changes sign; -1 when it is silent.
+// Rounding to 0 near a crossing neither adds one nor hides it.
+std::int64_t SignChanges(const std::int16_t* samples, std::int32_t frames, int channel, int laps, bool turned) {
+  const auto sign = [&](std::int64_t i) {
+    const int x = samples[2 * (i % frames) + channel];
+    const int s = x > 0 ? 1 : x < 0 ? -1 : 0;
+    return turned && i % 2 == 1 ? -s : s;
+  };
+  const std::int64_t length = std::int64_t{laps} * frames;
+  int last = 0;
+  for (std::int64_t i = 0; i < length; ++i)
+    if (sign(i) != 0) last = sign(i);
+  if (last == 0) return -1;
+  std::int64_t changes = 0;
+  for (std::int64_t i = 0; i < length; ++i) {
+    const int s = sign(i);
+    if (s != 0 && s != last) ++changes;
+    if (s != 0) last = s;
+  }
+  return changes;
+}
+}  // namespace
+
+// A tone crosses zero twice a period. Below a quarter of the rate its
+// samples show every crossing. Nearer half the rate a quiet tone's samples
+// can round to 0 across two crossings, so there the periods are counted on
+// the tone with every other frame turned, which sounds at half the rate
+// less the tone and crosses zero slowly (over two laps, which hold whole
+// periods of it).
+std::int32_t PeriodsIn(const std::int16_t* samples, std::int32_t frames) {
+  const int channel = SignChanges(samples, frames, 1, 1, false) >= 0 ? 1 : 0;
+  const std::int64_t direct = SignChanges(samples, frames, channel, 1, false);
+  if (direct < 0 || direct % 2 != 0) return 0;
+  std::int64_t periods = direct / 2;
+  if (4 * periods >= frames) {
+    const std::int64_t turned = SignChanges(samples, frames, channel, 2, true);
+    if (turned % 2 != 0 || (frames - turned / 2) % 2 != 0) return 0;
+    periods = (frames - turned / 2) / 2;
+  }
+  return periods >= 1 && 2 * periods < frames ? static_cast<std::int32_t>(periods) : 0;
+}
+
+namespace {
+const LoopImage* const silence = new LoopImage;
+}  // namespace
+
+const LoopImage& Silence() { return *silence; }

@@ -20,7 +20,11 @@ class LoopRenderer {
   // to `image` at `at`.
   void Restart(const LoopImage* image, std::int64_t at, std::int32_t rate = kFramesPerSecond);
   // From position `at` on, fades from the current sound to `image`, which
-  // starts at its first frame there. `at` must not lie before FadeEnd().
+  // goes on from the tone's phase there: the same tone (the level or the
+  // channels changed) from the same frame, so the fade is a change of gain
+  // alone, another waveform of it with its fundamental in phase, another
+  // frequency from its frame whose phase is nearest. `at` must not lie
+  // before FadeEnd().
   void Retarget(const LoopImage* image, std::int64_t at);
   // The same to silence.
   void FadeOut(std::int64_t at);
@@ -43,12 +47,17 @@ class LoopRenderer {
 
  private:
   static std::int16_t SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel);
+  // Where `image` would have its first frame for its phase at `at` to be
+  // the current sound's there.
+  std::int64_t AnchorInPhase(const LoopImage* image, std::int64_t at) const;
 
   int fadeFrames_ = 0;
   float fadeIn_[FadeFramesAt(kHighestFramesPerSecond)];  // raised cosine, 0 to 1
   const LoopImage* from_;
   bool fadedReleased_ = false;  // from_ then points at silence, and rendering it is a fault
   const LoopImage* to_;
+  // Where each sound's first frame sits (or would have sat) in the stream.
   std::int64_t fromAnchor_ = 0;
-  std::int64_t fadeStart_ = 0;  // the new sound's first frame sits here
+  std::int64_t toAnchor_ = 0;
+  std::int64_t fadeStart_ = 0;  // the fade to the new sound begins here
 };

@@ -23,11 +23,19 @@ bool PlaybackStream::MakeProperties(const PulseLibrary& pulse, Listener& listene
   pulse_ = &pulse;
   listener_ = &listener;
   properties_ = Properties(pulse, {{PA_PROP_MEDIA_NAME, "Tone"}, {PA_PROP_MEDIA_ROLE, "test"}});
+  ownsProperties_ = true;
   return properties_ != nullptr;
 }
 
+void PlaybackStream::ShareProperties(const PlaybackStream& owner, Listener& listener) {
+  pulse_ = owner.pulse_;
+  listener_ = &listener;
+  properties_ = owner.properties_;
+  ownsProperties_ = false;
+}
+
 void PlaybackStream::Free() {
-  if (properties_ != nullptr) pulse_->proplist_free(properties_);
+  if (properties_ != nullptr && ownsProperties_) pulse_->proplist_free(properties_);
   properties_ = nullptr;
 }
 
@@ -92,11 +100,16 @@ bool PlaybackStream::Played(std::int64_t& frames) const {
   return true;
 }
 
+bool PlaybackStream::Running() const {
+  const pa_timing_info* timing = stream_ != nullptr ? pulse_->stream_get_timing_info(stream_) : nullptr;
+  return timing != nullptr && timing->playing != 0 && !timing->read_index_corrupt;
+}
+
 void PlaybackStream::OnState(pa_stream* stream, void* self) {
   PlaybackStream& s = Self(self);
   switch (s.pulse_->stream_get_state(stream)) {
     case PA_STREAM_READY:
-      return s.listener_->OnStreamReady();
+      return s.listener_->OnStreamReady(s);
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
       return s.listener_->OnStreamLost();
@@ -105,13 +118,13 @@ void PlaybackStream::OnState(pa_stream* stream, void* self) {
   }
 }
 
-void PlaybackStream::OnMoved(pa_stream*, void* self) { Self(self).listener_->OnStreamMoved(); }
-void PlaybackStream::OnWrite(pa_stream*, std::size_t bytes, void* self) { Self(self).listener_->OnWritable(bytes); }
+void PlaybackStream::OnMoved(pa_stream*, void* self) { Self(self).listener_->OnStreamMoved(Self(self)); }
+void PlaybackStream::OnWrite(pa_stream*, std::size_t bytes, void* self) { Self(self).listener_->OnWritable(Self(self), bytes); }
 void PlaybackStream::OnUnderflowed(pa_stream*, void* self) { Self(self).listener_->OnUnderflow(); }
 
 void PlaybackStream::OnTimingUpdate(pa_stream*, int, void* self) {
   PlaybackStream& s = Self(self);
   s.timingRequested_ = false;
   if (s.stream_ == nullptr) return;
-  s.listener_->OnTiming();
+  s.listener_->OnTiming(s);
 }

@@ -20,14 +20,14 @@ struct pa_stream;
 
 class PlaybackStream {
  public:
-  // Audio thread, lock held.
+  // Audio thread, lock held. Each names the stream it is about.
   struct Listener {
-    virtual void OnStreamReady() = 0;
+    virtual void OnStreamReady(PlaybackStream& s) = 0;
     virtual void OnStreamLost() = 0;  // failed, or ended by the server
-    virtual void OnStreamMoved() = 0;
-    virtual void OnWritable(std::size_t bytes) = 0;  // the server asks for a refill
+    virtual void OnStreamMoved(PlaybackStream& s) = 0;
+    virtual void OnWritable(PlaybackStream& s, std::size_t bytes) = 0;  // the server asks for a refill
     virtual void OnUnderflow() = 0;
-    virtual void OnTiming() = 0;  // the answer to AskForTiming
+    virtual void OnTiming(PlaybackStream& s) = 0;  // the answer to AskForTiming
 
    protected:
     ~Listener() = default;
@@ -35,6 +35,8 @@ class PlaybackStream {
 
   // Event thread, no audio thread yet; the destructor frees them.
   bool MakeProperties(const PulseLibrary& pulse, Listener& listener);
+  // The same, with the properties of `owner`, which outlives this stream.
+  void ShareProperties(const PlaybackStream& owner, Listener& listener);
   void Free();
   ~PlaybackStream() { Free(); }
 
@@ -56,6 +58,8 @@ class PlaybackStream {
   pa_stream* Handle() const { return stream_; }
   // How far the sink has played, in frames; false when the server's clock is not known.
   bool Played(std::int64_t& frames) const;
+  // The last timing answer says the sink takes from the stream.
+  bool Running() const;
 
  private:
   static void OnState(pa_stream* s, void* self);
@@ -67,6 +71,7 @@ class PlaybackStream {
   const PulseLibrary* pulse_ = nullptr;
   Listener* listener_ = nullptr;
   pa_proplist* properties_ = nullptr;  // built once, copied by each stream
+  bool ownsProperties_ = false;
   pa_stream* stream_ = nullptr;
   std::int32_t rate_ = kFramesPerSecond;  // the stream's frames per second
   bool onPipeWire_ = true;

@@ -28,7 +28,6 @@ PulseSoundService::~PulseSoundService() {
   cork_.Free();
   switchStream_.Free();
   connection_.Free();
-  settle_.Free();
   loop_.FreeWake();
   loop_.Unlock();
   loop_.Stop();
@@ -47,14 +46,30 @@ void PulseSoundService::FollowSinkRate(void (*replay)()) noexcept {
   following_ = replay != nullptr;
 }
 
-void PulseSoundService::TakeSinkRateNotice() noexcept {
-  if (watch_.TakeNotice() && replay_ != nullptr) replay_();  // nothing had changed otherwise
+void PulseSoundService::TakeNotices() noexcept {
+  watch_.TakeNotice();
+  PublishPendingStop();
+  const std::int32_t rate = watch_.Rate();
+  if (rate == noticedRate_) return;
+  noticedRate_ = rate;
+  if (replay_ != nullptr) replay_();
 }
 
+// A stop waits for the event loop's next turn: a play in the same turn (the
+// engine's StopSound and PlayTone for a change) replaces it, so the change
+// fades from the old sound into the new however long the new one took to
+// build, and only a stop nothing follows fades to silence.
 std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags) noexcept {
+  if (sound == nullptr) {
+    if (!threadStarted_) return 0;
+    stopPending_ = true;
+    watch_.Notify();
+    return 1;
+  }
+  stopPending_ = false;
   LoopImage& slot = mailbox_.WriterSlot();
-  bool playable = sound != nullptr && (flags & SND_MEMORY) && (flags & SND_LOOP) && ReadLoopImage(sound, slot);
-  if (!playable) slot.frames = 0;  // a stop, or an image we cannot play: silence
+  const bool playable = (flags & SND_MEMORY) && (flags & SND_LOOP) && ReadLoopImage(sound, slot);
+  if (!playable) slot.frames = 0;  // an image we cannot play: silence
   if (!threadStarted_) {
     if (!playable) return 0;
     StartThread();
@@ -62,7 +77,7 @@ std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags
   }
   mailbox_.Publish();
   loop_.Wake();
-  if (!playable) return sound == nullptr ? 1 : 0;
+  if (!playable) return 0;
 
   if (connection_.State() == PulseConnection::Link::Idle) {
     loop_.Lock();
@@ -72,9 +87,18 @@ std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags
   return connection_.State() == PulseConnection::Link::Idle ? 0 : 1;
 }
 
+void PulseSoundService::PublishPendingStop() {
+  if (!stopPending_) return;
+  stopPending_ = false;
+  mailbox_.WriterSlot().frames = 0;
+  mailbox_.Publish();
+  loop_.Wake();
+}
+
 void PulseSoundService::Finish() noexcept {
-  PlaySound(nullptr, SND_ASYNC);
   if (!threadStarted_) return;
+  stopPending_ = true;
+  PublishPendingStop();
   const auto deadline = std::chrono::steady_clock::now() + kFinishWait;
   for (;;) {
     loop_.Lock();
@@ -90,11 +114,12 @@ void PulseSoundService::Finish() noexcept {
 }
 
 bool PulseSoundService::SilenceHeardLocked() {
-  if (mailbox_.FreshWaiting()) return false;
-  if (!stream_.Ready() || stream_.Corked()) return true;
+  if (mailbox_.FreshWaiting() || crossing_) return false;
+  const PlaybackStream& stream = playing_->stream;
+  if (!stream.Ready() || stream.Corked()) return true;
   if (silentSince_ < 0) return false;
   std::int64_t played = 0;
-  return stream_.Played(played) && played >= silentSince_;
+  return stream.Played(played) && played >= silentSince_;
 }
 
 void PulseSoundService::StartThread() {
@@ -108,21 +133,23 @@ void PulseSoundService::StartThread() {
 bool PulseSoundService::MakeParts() {
   const PulseLibrary& pulse = *pulse_;
   watch_.Attach(pulse, *this);
-  writer_.Attach(pulse);
+  for (Voice& voice : voices_) voice.writer.Attach(pulse);
   if (!loop_.Make(pulse, OnWake, this)) return false;
   pa_mainloop_api* api = loop_.Api();
-  return settle_.Make(pulse, api, OnSettled, this) && connection_.MakeTimers(pulse, api, *this) &&
-         switchStream_.Make(pulse, api, OnSwitchDue, this) &&
-         cork_.Make(pulse, api, OnCorkDue, this) && connection_.MakeProperties() &&
-         stream_.MakeProperties(pulse, *this) && loop_.Start();
+  if (!connection_.MakeTimers(pulse, api, *this) || !switchStream_.Make(pulse, api, OnSwitchDue, this) ||
+      !cork_.Make(pulse, api, OnCorkDue, this) || !connection_.MakeProperties() ||
+      !voices_[0].stream.MakeProperties(pulse, *this))
+    return false;
+  voices_[1].stream.ShareProperties(voices_[0].stream, *this);
+  return loop_.Start();
 }
 
 void PulseSoundService::Release() {
-  stream_.Free();
+  voices_[1].stream.Free();
+  voices_[0].stream.Free();
   cork_.Free();
   switchStream_.Free();
   connection_.Free();
-  settle_.Free();
   loop_.Free();
   pulse_ = nullptr;
   threadStarted_ = false;

@@ -18,6 +18,11 @@ void SinkRateWatch::Attach(const PulseLibrary& pulse, Listener& listener) {
   listener_ = &listener;
 }
 
+void SinkRateWatch::Notify() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(noticeFd_, &one, sizeof one);
+}
+
 bool SinkRateWatch::TakeNotice() {
   std::uint64_t count;
   return read(noticeFd_, &count, sizeof count) == sizeof count;
@@ -94,8 +99,7 @@ void SinkRateWatch::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, v
   const auto rate = s.graphRate_ != 0 ? s.graphRate_ : static_cast<std::int32_t>(info->sample_spec.rate);
   if (rate != s.rate_.load(std::memory_order_relaxed)) {
     s.rate_.store(rate, std::memory_order_relaxed);
-    const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(s.noticeFd_, &one, sizeof one);
+    s.Notify();
   }
   s.SinkKnown();
 }

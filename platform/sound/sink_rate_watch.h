@@ -48,8 +48,10 @@ class SinkRateWatch {
   // The sink the stream plays to, once known; "" leaves the choice to the server.
   const char* SinkName() const { return sinkName_; }
 
-  // Event thread: readable when the rate has changed; TakeNotice() reads it.
+  // Readable when the rate has changed, or when Notify() was called for
+  // another notice of the owner's; the event thread's TakeNotice() reads it.
   int NoticeFd() const { return noticeFd_; }
+  void Notify();
   bool TakeNotice();
 
  private:

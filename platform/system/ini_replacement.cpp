@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +16,14 @@
 namespace {
 std::string Errno() { return std::strerror(errno); }
 std::string FolderOf(const std::string& path) { return path.substr(0, std::max<std::size_t>(path.rfind('/'), 1)); }
+
+void (*stepObserver)(IniReplacement::Step) = nullptr;
+void Reach(IniReplacement::Step step) {
+  if (stepObserver != nullptr) stepObserver(step);
+}
 }  // namespace
+
+void IniReplacement::ObserveSteps(void (*observer)(Step)) { stepObserver = observer; }
 
 IniReplacement::IniReplacement(const std::string& path) : failure_(Open(path)) {}
 
@@ -40,21 +47,27 @@ std::string IniReplacement::Open(const std::string& path) {
     if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return Errno();
     if ((old.st_mode & 0222) == 0) return std::strerror(EACCES);
   }
-  // Unnamed until whole, where /proc can name it then; else named from the start.
-  const bool proc = access("/proc/self/fd", X_OK) == 0;
-  fd_ = proc ? open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
-  if (!proc || (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
-    temporary_ = target_ + ".XXXXXX";
-    fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
-    if (fd_ < 0) temporary_.clear();
-  }
-  return fd_ >= 0 && fchmod(fd_, old_ >= 0 ? old.st_mode & 07777 : 0600) == 0 ? "" : Errno();
+  folder_ = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) return Errno();
+  // Saves take turns (where the file system can lock), so a <file>.new found
+  // now is one a crash left. Waiting could hang on a save that is stopped.
+  if (flock(folder_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return "another save there is under way";
+  const std::string name = target_ + ".new";
+  if (unlink(name.c_str()) != 0 && errno != ENOENT) return Errno();
+  // Made afresh: never through a link planted in its place.
+  fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) return Errno();
+  temporary_ = name;
+  if (fchmod(fd_, old_ >= 0 ? old.st_mode & 07777 : 0600) != 0) return Errno();
+  Reach(Step::BeforeWrite);
+  return "";
 }
 
 IniReplacement::~IniReplacement() {
   if (old_ >= 0) close(old_);
   if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (folder_ >= 0) close(folder_);  // the next save's turn, once ours is gone
 }
 
 void IniReplacement::Fail(const std::string& reason) {
@@ -80,22 +93,15 @@ void IniReplacement::Copy(std::uint64_t from, std::uint64_t to) {
 }
 
 std::string IniReplacement::Commit() {
+  if (failure_.empty()) Reach(Step::Written);
   if (failure_.empty() && fsync(fd_) != 0) Fail(Errno());
-  if (failure_.empty() && temporary_.empty()) {
-    // Whole and on disk: only now does the new file get a name. One that a
-    // save which ended right here left goes.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_), name = target_ + ".new";
-    auto link = [&] { return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0; };
-    if (link() || (errno == EEXIST && unlink(name.c_str()) == 0 && link())) temporary_ = name;
-    else Fail(Errno());
-  }
   if (failure_.empty() && close(std::exchange(fd_, -1)) != 0) Fail(Errno());
+  if (failure_.empty()) Reach(Step::Synced);
   if (failure_.empty() && rename(temporary_.c_str(), target_.c_str()) != 0) Fail(Errno());
   if (!failure_.empty()) return failure_;
   temporary_.clear();
+  Reach(Step::Renamed);
   // The rename lasts through a crash only once the folder is on disk too.
-  const int folder = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0 || (fsync(folder) != 0 && errno != EINVAL)) Fail(Errno());  // EINVAL: the file system cannot
-  if (folder >= 0) close(folder);
+  if (fsync(folder_) != 0 && errno != EINVAL) Fail(Errno());  // EINVAL: the file system cannot
   return failure_;
 }

@@ -34,6 +34,10 @@ double IdealHarmonicRatio(Waveform waveform, std::int64_t n) {
       return n % 2 == 1 ? 1 / (x * x) : 0;
     case Waveform::Sawtooth:
       return 1 / x;
+    case Waveform::White:
+    case Waveform::Pink:
+    case Waveform::Band:
+      return 0;  // no harmonics: tests/support/noise_check.h judges the noises
   }
   return 0;
 }

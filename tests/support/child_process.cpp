@@ -256,8 +256,8 @@ std::optional<std::string> ForkedChild::Result() {
   }
   if (channel_ >= 0) close(std::exchange(channel_, -1));
   int status = 0;
-  const bool returned = pid_ > 0 && waitpid(std::exchange(pid_, -1), &status, 0) > 0 && WIFEXITED(status) &&
-                        WEXITSTATUS(status) == 0;
-  if (!returned) return std::nullopt;
+  const bool waited = pid_ > 0 && waitpid(std::exchange(pid_, -1), &status, 0) > 0;
+  if (waited) status_ = StatusOf(status);
+  if (!waited || status_ != 0) return std::nullopt;
   return sent;
 }

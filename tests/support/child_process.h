@@ -108,9 +108,12 @@ class ForkedChild {
   // Waits for the child to end: the text `body` returned, or nothing when it
   // did not return (killed, crashed) or could not be started.
   std::optional<std::string> Result();
+  // How it ended, once Result() has waited: as ChildProcess gives it.
+  int EndedWith() const { return status_; }
 
  private:
   pid_t pid_ = -1;
   int channel_ = -1;  // the reading end of what the child sends
   bool started_ = false;
+  int status_ = kNotEnded;
 };

@@ -51,3 +51,12 @@ long LoopHoldsFrom(const std::vector<std::int16_t>& recording, const std::vector
   while (f > std::max(0L, notBefore) && Continues(recording, loop, f - 1, 1, ((f - 1 - start) % n + n) % n)) --f;
   return f;
 }
+
+long LoopFrameAt(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long frame,
+                 long count) {
+  const long n = static_cast<long>(loop.size() / 2);
+  if (frame < 0 || count <= 0 || frame + count > static_cast<long>(recording.size() / 2)) return -1;
+  for (long phase = 0; phase < n; ++phase)
+    if (Continues(recording, loop, frame, count, phase)) return phase;
+  return -1;
+}

@@ -25,3 +25,9 @@ bool LoopsToEnd(const std::vector<std::int16_t>& recording, const std::vector<st
 long LoopDepartsAfter(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long start);
 long LoopHoldsFrom(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long start,
                    long notBefore = 0);
+
+// The frame of `loop` the recording plays at `frame`, when from there it
+// plays the loop on for `count` frames, wherever it entered it; -1 when it
+// does not.
+long LoopFrameAt(const std::vector<std::int16_t>& recording, const std::vector<std::int16_t>& loop, long frame,
+                 long count);
