@@ -22,8 +22,8 @@ struct StoredSettings {
   std::optional<std::string> WinTop{}, WinLeft{};  // pixels
   std::optional<std::string> Frequency{};          // hertz
   // The tone's style, in the command line's words: a whole number of dB from
-  // -60 to 0; quadrature, in-phase, left or right; sine, square, triangle or
-  // sawtooth.
+  // -60 to 0; quadrature, in-phase, left or right; sine, square, triangle,
+  // sawtooth, white, pink or band.
   std::optional<std::string> Level{}, Channels{}, Waveform{};
   // A line of the section was longer than kIniLineBound: any key may have
   // been on it, so what the file holds is not wholly known.
