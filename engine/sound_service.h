@@ -2,6 +2,8 @@
 // What the engine needs from the system's sound service.
 #include <cstdint>
 
+#include "engine/sweep.h"
+
 // Flags of a play request.
 inline constexpr std::uint32_t SND_ASYNC = 1;   // return at once, play in the background
 inline constexpr std::uint32_t SND_MEMORY = 4;  // the sound is a WAV image in memory
@@ -18,6 +20,18 @@ class SoundService {
   // has been heard, or after a short bound, with nothing left playing. A
   // service that cannot tell when a sound has been heard just stops it.
   virtual void Finish() noexcept { PlaySound(nullptr, SND_ASYNC); }
+
+  // Event thread. Plays `sweep` from its frame 0 in place of the current
+  // sound, crossfading as PlaySound does, until the next PlaySound. Returns
+  // at once; non-zero when it was taken. A service that cannot sweep plays
+  // nothing and gives 0.
+  virtual std::int32_t PlaySweep(const SweepWave& sweep) noexcept {
+    (void)sweep;
+    return 0;
+  }
+  // Any thread. How many frames of the sweep PlaySweep started the sink has
+  // played, or -1 while none plays (or none has reached the sink yet).
+  virtual std::int64_t SweepFramesPlayed() const noexcept { return -1; }
 
   // The rate of the sink the sound plays to, in frames per second: the rate
   // a sound must have for the server to pass it on unresampled. 0 until the

@@ -21,6 +21,8 @@ struct WantedTone {
   double firstHz = 0;
   double secondHz = 0;
 } wanted;
+// The sweep last started and not stopped since.
+std::optional<SweepWave> sweeping;
 
 // Event thread, called by the sound service when the sink's rate changed.
 void BuildAgainAtSinkRate() {
@@ -64,11 +66,13 @@ std::int32_t PlayWave(const WaveRecord& image, std::uint32_t flags) {
 
 void StopSound() {
   wanted.sounding = false;
+  sweeping.reset();
   if (activeService != nullptr) activeService->PlaySound(nullptr, SND_ASYNC);
 }
 
 void FinishSound() {
   wanted.sounding = false;
+  sweeping.reset();
   if (activeService != nullptr) activeService->Finish();
 }
 
@@ -86,4 +90,18 @@ std::int32_t PlayTone(double firstHz, double secondHz) {
     BuildExactWave(WaveImage, ToneRate(), RoundToInt32(firstHz), RoundToInt32(secondHz), toneStyle);
   }
   return PlayWave(WaveImage, SND_ASYNC | SND_LOOP);
+}
+
+std::int32_t PlaySweep(const SweepPlan& plan) {
+  if (activeService == nullptr) return 0;
+  if (activeService->SinkRate() == 0) activeService->LearnSinkRate();
+  sweeping.emplace(plan, ToneRate(), toneStyle);
+  return activeService->PlaySweep(*sweeping);
+}
+
+std::optional<SweepNow> SweepPosition() {
+  if (!sweeping || activeService == nullptr) return std::nullopt;
+  const std::int64_t played = activeService->SweepFramesPlayed();
+  if (played < 0) return std::nullopt;
+  return SweepNow{sweeping->FrequencyAt(played), sweeping->Ended(played)};
 }

@@ -2,8 +2,10 @@
 // The tone engine: builds the WAV image for a frequency and has the sound
 // service loop it.
 #include <cstdint>
+#include <optional>
 
 #include "engine/sound_service.h"
+#include "engine/sweep_plan.h"
 #include "engine/tone_style.h"
 #include "engine/wave_image.h"
 
@@ -37,6 +39,21 @@ std::int32_t PlayTone(double firstHz, double secondHz = -1);
 // sinks run at.
 std::int32_t ToneRate();
 inline constexpr std::int32_t kUsualSinkRate = 48000;
+
+// Starts a continuous sweep (plan.stepsPerOctave is not looked at: a
+// stepped sweep is a run of PlayTone calls its caller times) in the current
+// level and channels at the sink's rate, from phase 0, crossfading from what
+// plays. Gives the sound service's answer. Callers call StopSound
+// immediately before.
+std::int32_t PlaySweep(const SweepPlan& plan);
+// Where the sweep PlaySweep started has got to at the sink: the frequency
+// sounding, and whether a sweep that runs once has ended (it then holds at
+// its end frequency). Nothing while no sweep plays.
+struct SweepNow {
+  double hz = 0;
+  bool ended = false;
+};
+std::optional<SweepNow> SweepPosition();
 
 // Silences whatever the engine started; harmless when nothing plays.
 void StopSound();
