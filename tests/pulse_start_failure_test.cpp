@@ -51,13 +51,14 @@ struct Ledger {
   std::atomic<int> proplistsMade{0}, proplistsFreed{0};
   std::atomic<int> ioEventsMade{0}, ioEventsFreed{0};
   std::atomic<int> timeEventsMade{0}, timeEventsFreed{0};
+  std::atomic<int> locks{0};
 
   void Reset() {
     for (auto& c : calls) c = 0;
     failing = Step::Count;
     failed = false;
     for (auto* n : {&mainloopsMade, &mainloopsFreed, &proplistsMade, &proplistsFreed, &ioEventsMade, &ioEventsFreed,
-                    &timeEventsMade, &timeEventsFreed})
+                    &timeEventsMade, &timeEventsFreed, &locks})
       *n = 0;
   }
 };
@@ -122,6 +123,12 @@ void MainloopFree(pa_threaded_mainloop* m) {
   ++ledger.mainloopsFreed;
   real->threaded_mainloop_free(m);
 }
+// The mainloop runs its callbacks with its lock held without this entry, so
+// every call of it comes from another thread.
+void MainloopLock(pa_threaded_mainloop* m) {
+  ++ledger.locks;
+  real->threaded_mainloop_lock(m);
+}
 int MainloopStart(pa_threaded_mainloop* m) { return Fails(Step::MainloopStart) ? -1 : real->threaded_mainloop_start(m); }
 pa_proplist* ProplistNew() {
   if (Fails(Step::ProplistNew)) return nullptr;
@@ -144,6 +151,7 @@ const PulseLibrary* CountingPulse() {
     table.threaded_mainloop_free = MainloopFree;
     table.threaded_mainloop_get_api = GetApi;
     table.threaded_mainloop_start = MainloopStart;
+    table.threaded_mainloop_lock = MainloopLock;
     table.proplist_new = ProplistNew;
     table.proplist_free = ProplistFree;
     table.proplist_sets = ProplistSets;
@@ -299,6 +307,36 @@ TEST_F(CountedStart, AToneSoundsOnceAFailedStartIsTriedAgain) {
   EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 1);
   std::this_thread::sleep_for(600ms);
   EXPECT_GE(FindRepeatedLoop(sink.Samples(), ToneFrames(1000), 20), 0) << "20 whole periods of the tone never sounded";
+}
+
+// All of libpulse belongs to the audio thread: the event thread's calls,
+// from the first tone through a retune, a stop and the end, only hand over
+// and never take the audio thread's lock.
+TEST_F(CountedStart, TheEventThreadNeverTakesTheAudioThreadsLock) {
+  if (const std::string missing = MissingPrograms({"pulseaudio"}); !missing.empty()) GTEST_SKIP() << missing;
+  SoundServer server;
+  ASSERT_TRUE(server.Start());
+  SinkRecorder sink;
+  ASSERT_TRUE(sink.WaitForFrames(1, 5s));
+  static const WaveRecord other = ToneImage(700);
+  {
+    const auto owned = std::make_unique<PulseSoundService>(CountingPulse);  // megabytes of loop slots: not on the stack
+    PulseSoundService& service = *owned;
+    service.LearnSinkRate();
+    EXPECT_EQ(service.PlaySound(&image, kLoopFlags), 1);
+    const std::size_t mark = sink.Frames();
+    ASSERT_TRUE(sink.WaitForFrames(mark + 44100 / 2, 5s));
+    ASSERT_GE(FindRepeatedLoop(sink.Samples(), ToneFrames(1000), 20), 0) << "the tone never sounded";
+    service.PlaySound(nullptr, SND_ASYNC);
+    service.PlaySound(&other, kLoopFlags);
+    service.TakeNotices();
+    service.PlaySound(nullptr, SND_ASYNC);
+    service.TakeNotices();
+    service.PlaySound(&image, kLoopFlags);
+    service.Finish();
+  }
+  EXPECT_EQ(ledger.locks, 0);
+  EXPECT_EQ(ledger.mainloopsFreed, ledger.mainloopsMade);
 }
 
 }  // namespace

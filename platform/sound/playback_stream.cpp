@@ -1,7 +1,6 @@
 #include "platform/sound/playback_stream.h"
 
 #include "platform/sound/pulse_library.h"
-#include "platform/sound/pulse_properties.h"
 #include "platform/sound/stream_shape.h"
 
 namespace {
@@ -15,40 +14,25 @@ pa_buffer_attr BufferAttr(const PulseLibrary& pulse, const StreamShape& shape, b
   attr.fragsize = static_cast<std::uint32_t>(-1);
   return attr;
 }
-
-PlaybackStream& Self(void* p) { return *static_cast<PlaybackStream*>(p); }
 }  // namespace
 
-bool PlaybackStream::MakeProperties(const PulseLibrary& pulse, Listener& listener) {
+void PlaybackStream::Attach(const PulseLibrary& pulse, const Callbacks& callbacks, void* owner) {
   pulse_ = &pulse;
-  listener_ = &listener;
-  properties_ = Properties(pulse, {{PA_PROP_MEDIA_NAME, "Tone"}, {PA_PROP_MEDIA_ROLE, "test"}});
-  ownsProperties_ = true;
-  return properties_ != nullptr;
+  callbacks_ = callbacks;
+  owner_ = owner;
 }
 
-void PlaybackStream::ShareProperties(const PlaybackStream& owner, Listener& listener) {
-  pulse_ = owner.pulse_;
-  listener_ = &listener;
-  properties_ = owner.properties_;
-  ownsProperties_ = false;
-}
-
-void PlaybackStream::Free() {
-  if (properties_ != nullptr && ownsProperties_) pulse_->proplist_free(properties_);
-  properties_ = nullptr;
-}
-
-bool PlaybackStream::Open(pa_context* context, std::int32_t rate, bool corked, bool onPipeWire, const char* sink) {
+bool PlaybackStream::Open(pa_context* context, const pa_proplist* properties, std::int32_t rate, bool corked,
+                          bool onPipeWire, const char* sink) {
   rate_ = rate;
   onPipeWire_ = onPipeWire;
   const pa_sample_spec spec = SpecAt(rate_);
-  stream_ = pulse_->stream_new_with_proplist(context, "Tone", &spec, nullptr, properties_);
+  stream_ = pulse_->stream_new_with_proplist(context, "Tone", &spec, nullptr, const_cast<pa_proplist*>(properties));
   if (stream_ == nullptr) return false;
-  pulse_->stream_set_state_callback(stream_, OnState, this);
-  pulse_->stream_set_write_callback(stream_, OnWrite, this);
-  pulse_->stream_set_underflow_callback(stream_, OnUnderflowed, this);
-  pulse_->stream_set_moved_callback(stream_, OnMoved, this);
+  pulse_->stream_set_state_callback(stream_, callbacks_.state, owner_);
+  pulse_->stream_set_write_callback(stream_, callbacks_.writable, owner_);
+  pulse_->stream_set_underflow_callback(stream_, callbacks_.underflow, owner_);
+  pulse_->stream_set_moved_callback(stream_, callbacks_.moved, owner_);
 
   // No PA_STREAM_AUTO_TIMING_UPDATE: a change asks for fresh timing itself,
   // and a quiet stream should not wake us for figures nobody reads.
@@ -105,26 +89,10 @@ bool PlaybackStream::Running() const {
   return timing != nullptr && timing->playing != 0 && !timing->read_index_corrupt;
 }
 
-void PlaybackStream::OnState(pa_stream* stream, void* self) {
-  PlaybackStream& s = Self(self);
-  switch (s.pulse_->stream_get_state(stream)) {
-    case PA_STREAM_READY:
-      return s.listener_->OnStreamReady(s);
-    case PA_STREAM_FAILED:
-    case PA_STREAM_TERMINATED:
-      return s.listener_->OnStreamLost();
-    default:
-      return;
-  }
-}
-
-void PlaybackStream::OnMoved(pa_stream*, void* self) { Self(self).listener_->OnStreamMoved(Self(self)); }
-void PlaybackStream::OnWrite(pa_stream*, std::size_t bytes, void* self) { Self(self).listener_->OnWritable(Self(self), bytes); }
-void PlaybackStream::OnUnderflowed(pa_stream*, void* self) { Self(self).listener_->OnUnderflow(); }
-
-void PlaybackStream::OnTimingUpdate(pa_stream*, int, void* self) {
-  PlaybackStream& s = Self(self);
+// An answer for a stream closed since it was asked for reaches nobody.
+void PlaybackStream::OnTimingUpdate(pa_stream* stream, int, void* self) {
+  auto& s = *static_cast<PlaybackStream*>(self);
   s.timingRequested_ = false;
   if (s.stream_ == nullptr) return;
-  s.listener_->OnTiming(s);
+  s.callbacks_.timing(stream, s.owner_);
 }

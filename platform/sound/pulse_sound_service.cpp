@@ -5,10 +5,6 @@
 
 #include "platform/sound/pulse_library.h"
 
-// The event thread's half of the sound service: its calls, and making and
-// freeing the parts. What the audio thread decides is in
-// pulse_sound_policy.cpp.
-
 namespace {
 // The end of the program waits no longer than this for its fade to be heard.
 constexpr auto kFinishWait = std::chrono::milliseconds(250);
@@ -19,37 +15,27 @@ PulseSoundService::PulseSoundService() : PulseSoundService(Pulse) {}
 
 PulseSoundService::PulseSoundService(const PulseLibrary* (*openLibrary)()) : openLibrary_(openLibrary) {}
 
-PulseSoundService::~PulseSoundService() {
-  if (!threadStarted_) return;
-  // Our events go with the connection while the lock is held, so none of
-  // our callbacks can run between the unlock and the thread's end.
-  loop_.Lock();
-  DropConnection();
-  cork_.Free();
-  switchStream_.Free();
-  connection_.Free();
-  loop_.FreeWake();
-  loop_.Unlock();
-  loop_.Stop();
+// The first tone opens libpulse; without it all stays silent. A start that
+// fails leaves nothing behind, so the next tone tries again afresh.
+bool PulseSoundService::Started() {
+  if (player_.Started()) return true;
+  const PulseLibrary* pulse = openLibrary_();
+  return pulse != nullptr && player_.Start(*pulse);
 }
 
 void PulseSoundService::LearnSinkRate() noexcept {
-  if (!threadStarted_) StartThread();
-  if (!threadStarted_ || connection_.State() != PulseConnection::Link::Idle) return;
-  loop_.Lock();
-  connection_.Connect();
-  loop_.Unlock();
+  if (Started() && player_.State() == PulsePlayer::Link::Idle) player_.Ask(PulsePlayer::kConnect, false);
 }
 
 void PulseSoundService::FollowSinkRate(void (*replay)()) noexcept {
   replay_ = replay;
-  following_ = replay != nullptr;
+  player_.FollowSinkRate(replay != nullptr);
 }
 
 void PulseSoundService::TakeNotices() noexcept {
-  watch_.TakeNotice();
+  player_.TakeNotice();
   PublishPendingStop();
-  const std::int32_t rate = watch_.Rate();
+  const std::int32_t rate = player_.Rate();
   if (rate == noticedRate_) return;
   noticedRate_ = rate;
   if (replay_ != nullptr) replay_();
@@ -61,96 +47,48 @@ void PulseSoundService::TakeNotices() noexcept {
 // build, and only a stop nothing follows fades to silence.
 std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags) noexcept {
   if (sound == nullptr) {
-    if (!threadStarted_) return 0;
+    if (!player_.Started()) return 0;
     stopPending_ = true;
-    watch_.Notify();
+    player_.Notify();
     return 1;
   }
   stopPending_ = false;
-  LoopImage& slot = mailbox_.WriterSlot();
+  LoopImage& slot = player_.Mailbox().WriterSlot();
   const bool playable = (flags & SND_MEMORY) && (flags & SND_LOOP) && ReadLoopImage(sound, slot);
   if (!playable) slot.frames = 0;  // an image we cannot play: silence
-  if (!threadStarted_) {
-    if (!playable) return 0;
-    StartThread();
-    if (!threadStarted_) return 0;
+  if (!player_.Started() && (!playable || !Started())) return 0;
+  player_.Mailbox().Publish();
+  if (!playable) {
+    player_.Wake();
+    return 0;
   }
-  mailbox_.Publish();
-  loop_.Wake();
-  if (!playable) return 0;
-
-  if (connection_.State() == PulseConnection::Link::Idle) {
-    loop_.Lock();
-    connection_.Connect();
-    loop_.Unlock();
+  // Not connected: the audio thread starts connecting, and a refused or
+  // missing server has failed by the time it answers.
+  if (player_.State() != PulsePlayer::Link::Idle) {
+    player_.Wake();
+    return 1;
   }
-  return connection_.State() == PulseConnection::Link::Idle ? 0 : 1;
+  player_.Ask(PulsePlayer::kConnect, true);
+  return player_.State() == PulsePlayer::Link::Idle ? 0 : 1;
 }
 
 void PulseSoundService::PublishPendingStop() {
   if (!stopPending_) return;
   stopPending_ = false;
-  mailbox_.WriterSlot().frames = 0;
-  mailbox_.Publish();
-  loop_.Wake();
+  player_.Mailbox().WriterSlot().frames = 0;
+  player_.Mailbox().Publish();
+  player_.Wake();
 }
 
 void PulseSoundService::Finish() noexcept {
-  if (!threadStarted_) return;
-  stopPending_ = true;
-  PublishPendingStop();
+  if (!player_.Started()) return;
+  stopPending_ = false;
+  player_.Mailbox().WriterSlot().frames = 0;
+  player_.Mailbox().Publish();
+  player_.Ask(PulsePlayer::kFinish, false);
   const auto deadline = std::chrono::steady_clock::now() + kFinishWait;
-  for (;;) {
-    loop_.Lock();
-    const bool heard = SilenceHeardLocked();
-    if (heard || std::chrono::steady_clock::now() >= deadline) {
-      DropConnection();
-      loop_.Unlock();
-      return;
-    }
-    loop_.Unlock();
+  while (!player_.Finished()) {
+    if (std::chrono::steady_clock::now() >= deadline) return player_.Ask(PulsePlayer::kClose, true);
     std::this_thread::sleep_for(kFinishPoll);
   }
-}
-
-bool PulseSoundService::SilenceHeardLocked() {
-  if (mailbox_.FreshWaiting() || crossing_) return false;
-  const PlaybackStream& stream = playing_->stream;
-  if (!stream.Ready() || stream.Corked()) return true;
-  if (silentSince_ < 0) return false;
-  std::int64_t played = 0;
-  return stream.Played(played) && played >= silentSince_;
-}
-
-void PulseSoundService::StartThread() {
-  pulse_ = openLibrary_();  // the first tone opens libpulse; without it all stays silent
-  if (pulse_ == nullptr) return;
-  // A failure leaves nothing behind, so the next tone tries again afresh.
-  if (!MakeParts()) return Release();
-  threadStarted_ = true;
-}
-
-bool PulseSoundService::MakeParts() {
-  const PulseLibrary& pulse = *pulse_;
-  watch_.Attach(pulse, *this);
-  for (Voice& voice : voices_) voice.writer.Attach(pulse);
-  if (!loop_.Make(pulse, OnWake, this)) return false;
-  pa_mainloop_api* api = loop_.Api();
-  if (!connection_.MakeTimers(pulse, api, *this) || !switchStream_.Make(pulse, api, OnSwitchDue, this) ||
-      !cork_.Make(pulse, api, OnCorkDue, this) || !connection_.MakeProperties() ||
-      !voices_[0].stream.MakeProperties(pulse, *this))
-    return false;
-  voices_[1].stream.ShareProperties(voices_[0].stream, *this);
-  return loop_.Start();
-}
-
-void PulseSoundService::Release() {
-  voices_[1].stream.Free();
-  voices_[0].stream.Free();
-  cork_.Free();
-  switchStream_.Free();
-  connection_.Free();
-  loop_.Free();
-  pulse_ = nullptr;
-  threadStarted_ = false;
 }
