@@ -75,8 +75,8 @@ Placed FindLoop(const std::vector<std::int16_t>& rec, const Loop& loop, long fro
 }
 
 void Print(const char* name, const std::vector<double>& ms, int expected) {
-  std::printf("%s_median_ms=%.2f %s_max_ms=%.2f %s_found=%zu %s_expected=%d\n", name, Median(ms), name, Max(ms), name,
-              ms.size(), name, expected);
+  std::printf("%s_median_ms=%.2f %s_p90_ms=%.2f %s_max_ms=%.2f %s_found=%zu %s_expected=%d\n", name, Median(ms), name,
+              Percentile(ms, 90), name, Max(ms), name, ms.size(), name, expected);
 }
 
 bool StartRecording(SinkRecorder& rec) {

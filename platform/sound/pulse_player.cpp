@@ -92,16 +92,7 @@ void PulsePlayer::Stop() {
 
 // No audio thread runs: every part goes, streams and link first.
 void PulsePlayer::Release() {
-  CloseStreams();
-  if (context_ != nullptr) {
-    pulse_->context_set_state_callback(context_, nullptr, nullptr);
-    pulse_->context_set_subscribe_callback(context_, nullptr, nullptr);
-    pulse_->context_disconnect(context_);
-    pulse_->context_unref(context_);
-    context_ = nullptr;
-  }
-  link_ = Link::Idle;
-  sinkKnown_ = false;
+  CloseLink();
   for (Timer* timer : {&rest_, &switchStream_, &reconnect_, &connectTimeout_}) {
     if (timer->event != nullptr) api_->time_free(timer->event);
     timer->event = nullptr;
@@ -197,10 +188,15 @@ void PulsePlayer::Connect() {
 }
 
 void PulsePlayer::DropConnection() {
+  CloseLink();
+  api_->time_restart(connectTimeout_.event, nullptr);
+  // The server went away or never answered: keep looking while a tone is wanted.
+  if (!mailbox_.Current().IsSilence()) ArmIn(reconnect_, kReconnectUsec);
+}
+
+// The streams, then the context; the sink's last rate stays known.
+void PulsePlayer::CloseLink() {
   CloseStreams();
-  sinkKnown_ = false;
-  sinkIndex_ = PA_INVALID_INDEX;
-  sinkName_[0] = '\0';  // the last rate stays known
   if (context_ != nullptr) {
     pulse_->context_set_state_callback(context_, nullptr, nullptr);
     pulse_->context_set_subscribe_callback(context_, nullptr, nullptr);
@@ -208,10 +204,10 @@ void PulsePlayer::DropConnection() {
     pulse_->context_unref(context_);
     context_ = nullptr;
   }
-  api_->time_restart(connectTimeout_.event, nullptr);
   link_ = Link::Idle;
-  // The server went away or never answered: keep looking while a tone is wanted.
-  if (!mailbox_.Current().IsSilence()) ArmIn(reconnect_, kReconnectUsec);
+  sinkKnown_ = false;
+  sinkIndex_ = PA_INVALID_INDEX;
+  sinkName_[0] = '\0';
 }
 
 void PulsePlayer::CloseStreams() {

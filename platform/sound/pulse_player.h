@@ -90,6 +90,7 @@ class PulsePlayer {
   // The connection.
   void Connect();
   void DropConnection();  // closes streams and link; tries again soon while a tone is wanted
+  void CloseLink();
   void CloseStreams();
   void ConnectTimedOut();
   void ReconnectDue();
