@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/tone.h"
@@ -110,10 +111,10 @@ class SweepSession : public Base {
   }
 
   // Where the sweep's frame 0 stands in the recording, searched from `from`
-  // over a second: the first place where the frames after its fade-in hold
-  // the sweep; -1 when none does.
-  long FindSweep(const std::vector<std::int16_t>& rec, long from, const SweepPlan& plan) const {
-    const long fade = FadeFramesAt(rate_), total = static_cast<long>(rec.size() / 2);
+  // over a second: the first place where the frames from `settled` on (by
+  // default the end of its fade-in) hold the sweep; -1 when none does.
+  long FindSweep(const std::vector<std::int16_t>& rec, long from, const SweepPlan& plan, long settled = -1) const {
+    const long fade = settled >= 0 ? settled : FadeFramesAt(rate_), total = static_cast<long>(rec.size() / 2);
     const auto nn = static_cast<long double>(PartFrames(plan));
     for (long start = from; start < from + rate_ && start + fade + 64 <= total; ++start) {
       long f = 0;
@@ -285,5 +286,64 @@ TEST_P(SweepPastHalfTheRate, IsSilentAboveItAndExactBelow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SweepPastHalfTheRate, testing::Values(44100, 48000), RateName);
+
+using SweepFollowingTheSink = SweepSession<testing::TestWithParam<int>>;
+
+// The stream moved to a sink at another rate and back: each time the engine
+// builds the sweep again at the new sink's rate, and it starts again from its
+// beginning on a stream at that rate, with one crossfade, never through
+// silence, and exact once the crossfade is done; its frames played count
+// from there.
+TEST_P(SweepFollowingTheSink, StartsAgainAtTheRateOfTheSinkItIsMovedTo) {
+  ASSERT_FALSE(CommandOutput({"pactl", "load-module", "module-null-sink", "sink_name=other", "rate=48000",
+                              "format=s16le", "channels=2"}).empty());
+  const SweepPlan plan{100, 10000, 2, SweepScale::Log, SweepRepeat::UpDown, 0};
+  Sweep(plan);
+  ASSERT_TRUE(WaitUntil([&] { return !CommandOutput({"pactl", "list", "short", "sink-inputs"}).empty(); }, 5s));
+  // What the event loop does: takes the notice of a new rate, which builds the sweep again.
+  const auto followFor = [&](std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+      sound_.TakeNotices();
+      std::this_thread::sleep_for(2ms);
+    }
+  };
+  followFor(300ms);
+  const std::string input = CommandOutput({"pactl", "list", "short", "sink-inputs"});
+  CommandOutput({"pactl", "move-sink-input", input.substr(0, input.find_first_of(" \t")), "other"});
+  ASSERT_TRUE(WaitUntil([&] { return sound_.SinkRate() == 48000; }, 5s)) << "the move to 48000 Hz went unnoticed";
+  followFor(500ms);
+  const std::string moved = CommandOutput({"pactl", "list", "short", "sink-inputs"});
+  EXPECT_NE(moved.find("48000Hz"), std::string::npos) << moved;
+
+  CommandOutput({"pactl", "move-sink-input", moved.substr(0, moved.find_first_of(" \t")), "tone"});
+  ASSERT_TRUE(WaitUntil([&] { return sound_.SinkRate() == rate_; }, 5s)) << "the move back went unnoticed";
+  const long returned = static_cast<long>(recorder_->Frames());
+  followFor(1500ms);
+  const std::vector<std::int16_t> rec = recorder_->Samples();
+  // The server moves the stream with a cut: from the first frame back on.
+  long arrived = returned - rate_ / 5;
+  while (2 * arrived + 1 < static_cast<long>(rec.size()) && rec[2 * arrived] == 0 && rec[2 * arrived + 1] == 0) ++arrived;
+  const long total = static_cast<long>(rec.size() / 2);
+  ASSERT_LT(arrived, total) << "nothing came back";
+  long silentRun = 0;
+  for (long f = arrived; f < total; ++f) {
+    silentRun = rec[2 * f] == 0 && rec[2 * f + 1] == 0 ? silentRun + 1 : 0;
+    ASSERT_LT(silentRun, 2) << "silent at frame " << f << ", " << f - arrived << " frames after the move back";
+  }
+  // The old stream fades out on its own clock, so the new one's fade-in
+  // meets it within the timing's reach, not to the frame.
+  const long settled = rate_ / 50;
+  const long start = FindSweep(rec, arrived, plan, settled);
+  ASSERT_GE(start, 0) << "the sweep never started again at " << rate_ << " frames/s";
+  const auto nn = static_cast<long double>(PartFrames(plan));
+  for (long n = settled; start + n < total; ++n)
+    ASSERT_TRUE(Holds(rec, start + n, plan, nn, rate_, n)) << "frame " << n << " of the sweep started again";
+  const long played = static_cast<long>(sound_.SweepFramesPlayed());
+  EXPECT_NEAR(played, static_cast<long>(recorder_->Frames()) - start, rate_ / 10);
+  StopSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SweepFollowingTheSink, testing::Values(44100), RateName);
 
 }  // namespace
