@@ -97,14 +97,15 @@ void QueueWriter::Change(const LoopImage* to, std::int64_t at) {
     renderer_.FadeOut(at);
   else
     renderer_.Retarget(to, at);
+  // As far as the queue reached, or was owed to reach.
+  const std::int64_t end = std::max({writeFrame_, owedEnd_, at + renderer_.FadeFrames()});
+  owedEnd_ = 0;
   // The start of the change goes to the server on its own, ahead of the rest
   // of the queue: rendering up to a second of it first would eat into the lead.
-  const std::int64_t end = std::max(writeFrame_, at + renderer_.FadeFrames());
   const std::int64_t head = std::min(end - at, AtRate(kChangeHeadFrames, stream_.Rate()));
   WriteFrames(at, head, false);
   if (writeFrame_ != at + head) return;
   // A sweep's head ends the queue for now: the rest is owed (Fill).
-  owedEnd_ = 0;
   if (renderer_.SweepStart() >= 0) {
     owedEnd_ = end;
     return WriteFrames(writeFrame_, 0);
