@@ -1,5 +1,6 @@
 #include "platform/sound/pulse_sound_service.h"
 
+#include <chrono>
 #include <utility>
 
 #include "platform/sound/stream_shape.h"
@@ -28,6 +29,7 @@ void PulseSoundService::CloseStream() {
     voice.writer.Stop();
   }
   crossing_ = false;
+  sweepClock_.Clear();
 }
 
 PulseSoundService::Voice& PulseSoundService::VoiceOf(const PlaybackStream& stream) {
@@ -130,6 +132,8 @@ void PulseSoundService::OverwriteQueue() {
   // there, without asking the sink to take back what it mixed.
   const std::int64_t at = voice.writer.ChangeStart();
   voice.writer.Change(fresh, at);
+  PublishSweepClock();
+  if (voice.writer.Owes()) sweepDue_.ArmIn(0);
   if (fresh->IsSilence()) {
     // A stop corks the stream after a second of silence.
     silentSince_ = at + voice.writer.FadeFrames();
@@ -166,6 +170,8 @@ void PulseSoundService::CrossfadeWhenTimed() {
   incoming_->writer.Change(&mailbox_.Current(), atNew);
   playing_->writer.Change(nullptr, atOld);
   crossfaded_ = true;
+  PublishSweepClock();
+  if (incoming_->writer.Owes()) sweepDue_.ArmIn(0);
   silentSince_ = atOld + playing_->writer.FadeFrames();
   const std::int32_t rate = playing_->stream.Rate();
   switchStream_.ArmIn(UsecOf(AtRate(ShapeFor(playing_->stream.OnPipeWire()).rewriteAheadFrames, rate) +
@@ -208,6 +214,7 @@ void PulseSoundService::OnStreamReady(PlaybackStream& stream) {
   if (!sound.IsSilence() && sound.rate != stream.Rate()) return ReplaceStream();
   playing_->writer.Begin(sound);
   silentSince_ = sound.IsSilence() ? 0 : -1;
+  PublishSweepClock();
   // The server may have sent the stream elsewhere than its default sink.
   watch_.Learn();
 }
@@ -216,11 +223,20 @@ void PulseSoundService::OnStreamMoved(PlaybackStream& stream) {
   if (&stream == &playing_->stream) watch_.Learn();
 }
 
-void PulseSoundService::OnWritable(PlaybackStream& stream, std::size_t bytes) { VoiceOf(stream).writer.Refill(bytes); }
+void PulseSoundService::OnWritable(PlaybackStream& stream, std::size_t bytes) {
+  Voice& voice = VoiceOf(stream);
+  voice.writer.Refill(bytes);
+  if (voice.writer.Owes()) sweepDue_.ArmIn(0);
+  // While a sweep plays, each refill asks where the sink is, to keep the
+  // sweep's clock on the sink's.
+  if (!crossing_ && voice.writer.SweepStart() >= 0) voice.stream.AskForTiming();
+}
 
 void PulseSoundService::OnTiming(PlaybackStream& stream) {
   Voice& voice = VoiceOf(stream);
   voice.writer.Resume();
+  if (voice.writer.Owes()) sweepDue_.ArmIn(0);
+  PublishSweepClock();
   if (!crossing_) return OverwriteQueue();
   (&voice == playing_ ? playingTimed_ : incomingTimed_) = true;
   CrossfadeWhenTimed();
@@ -235,8 +251,44 @@ void PulseSoundService::OnSwitchDue(void* self) {
   if (s.SilencePlayedFor(0, s.switchStream_)) s.FinishCrossing();
 }
 
+// A sweep's queue, a piece each turn of the loop, each sent before the next
+// is rendered; and, until the sink takes from the stream, its timing again.
+void PulseSoundService::OnSweepDue(void* self) {
+  PulseSoundService& s = Self(self);
+  bool owed = false;
+  for (Voice& voice : s.voices_)
+    if (voice.stream.Ready()) owed = voice.writer.WriteOwed() || owed;
+  if (owed) s.sweepDue_.ArmIn(0);
+  if (!s.sweepUntimed_) return;
+  s.sweepUntimed_ = false;
+  Voice& voice = s.crossing_ && s.crossfaded_ ? *s.incoming_ : *s.playing_;
+  if (voice.stream.Ready()) voice.stream.AskForTiming();
+}
+
 void PulseSoundService::OnCorkDue(void* self) {
   PulseSoundService& s = Self(self);
   const std::int64_t second = AtRate(kCorkAfterSilentFrames, s.playing_->stream.Rate());
   if (!s.crossing_ && s.SilencePlayedFor(second, s.cork_)) s.SetCorked(true);
+}
+
+// When the sweep's frame 0 played, or will, on the steady clock: from the
+// frame the sink was playing when the server last told its timing, and the
+// stream position of the sweep's frame 0.
+void PulseSoundService::PublishSweepClock() {
+  Voice& voice = crossing_ && crossfaded_ ? *incoming_ : *playing_;
+  const std::int64_t start = voice.writer.SweepStart();
+  sweepUntimed_ = false;
+  if (start < 0 || !voice.stream.Ready()) return sweepClock_.Clear();
+  std::int64_t playing = 0;
+  pa_usec_t age = 0;
+  if (!voice.stream.PlayingWhenTimed(playing, age)) {
+    // Asked again shortly: till then the clock says nothing has played.
+    sweepClock_.Clear();
+    sweepUntimed_ = true;
+    return sweepDue_.ArmIn(kRunningPollUsec);
+  }
+  const std::int32_t rate = voice.stream.Rate();
+  const std::int64_t frames = start - playing;  // whole seconds first, so that no product overflows
+  const auto ahead = std::chrono::nanoseconds(frames / rate * 1'000'000'000 + frames % rate * 1'000'000'000 / rate);
+  sweepClock_.Publish(std::chrono::steady_clock::now() - std::chrono::microseconds(age) + ahead, rate);
 }

@@ -25,6 +25,7 @@ PulseSoundService::~PulseSoundService() {
   // our callbacks can run between the unlock and the thread's end.
   loop_.Lock();
   DropConnection();
+  sweepDue_.Free();
   cork_.Free();
   switchStream_.Free();
   connection_.Free();
@@ -69,7 +70,23 @@ std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags
   stopPending_ = false;
   LoopImage& slot = mailbox_.WriterSlot();
   const bool playable = (flags & SND_MEMORY) && (flags & SND_LOOP) && ReadLoopImage(sound, slot);
-  if (!playable) slot.frames = 0;  // an image we cannot play: silence
+  if (!playable) slot.MakeSilence();  // an image we cannot play: silence
+  return HandOver(playable);
+}
+
+std::int32_t PulseSoundService::PlaySweep(const SweepWave& sweep) noexcept {
+  stopPending_ = false;
+  mailbox_.WriterSlot().MakeSweep(sweep);
+  return HandOver(true);
+}
+
+std::int64_t PulseSoundService::SweepFramesPlayed() const noexcept {
+  return sweepClock_.FramesPlayed(std::chrono::steady_clock::now());
+}
+
+// Publishes the writer's slot to the audio thread, starting it and the
+// connection when the sound is one to play.
+std::int32_t PulseSoundService::HandOver(bool playable) {
   if (!threadStarted_) {
     if (!playable) return 0;
     StartThread();
@@ -90,7 +107,7 @@ std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags
 void PulseSoundService::PublishPendingStop() {
   if (!stopPending_) return;
   stopPending_ = false;
-  mailbox_.WriterSlot().frames = 0;
+  mailbox_.WriterSlot().MakeSilence();
   mailbox_.Publish();
   loop_.Wake();
 }
@@ -137,7 +154,8 @@ bool PulseSoundService::MakeParts() {
   if (!loop_.Make(pulse, OnWake, this)) return false;
   pa_mainloop_api* api = loop_.Api();
   if (!connection_.MakeTimers(pulse, api, *this) || !switchStream_.Make(pulse, api, OnSwitchDue, this) ||
-      !cork_.Make(pulse, api, OnCorkDue, this) || !connection_.MakeProperties() ||
+      !cork_.Make(pulse, api, OnCorkDue, this) || !sweepDue_.Make(pulse, api, OnSweepDue, this) ||
+      !connection_.MakeProperties() ||
       !voices_[0].stream.MakeProperties(pulse, *this))
     return false;
   voices_[1].stream.ShareProperties(voices_[0].stream, *this);
@@ -147,6 +165,7 @@ bool PulseSoundService::MakeParts() {
 void PulseSoundService::Release() {
   voices_[1].stream.Free();
   voices_[0].stream.Free();
+  sweepDue_.Free();
   cork_.Free();
   switchStream_.Free();
   connection_.Free();

@@ -33,6 +33,7 @@
 #include "platform/sound/pulse_connection.h"
 #include "platform/sound/queue_writer.h"
 #include "platform/sound/sink_rate_watch.h"
+#include "platform/sound/sweep_clock.h"
 
 struct PulseLibrary;
 class PulseSoundService final : public SoundService,
@@ -57,6 +58,11 @@ class PulseSoundService final : public SoundService,
   // quarter of a second at most) until the sink has played the fade, then
   // closes the stream.
   void Finish() noexcept override;
+  // Event thread, as PlaySound: the sweep goes to the audio thread through
+  // the same mailbox, and plays from its frame 0 where its fade-in begins.
+  std::int32_t PlaySweep(const SweepWave& sweep) noexcept override;
+  // Any thread: from when the stream's timing says the sweep's frame 0 played.
+  std::int64_t SweepFramesPlayed() const noexcept override;
 
   // Any thread.
   std::int32_t SinkRate() const noexcept override { return watch_.Rate(); }
@@ -79,6 +85,7 @@ class PulseSoundService final : public SoundService,
   // nothing: a step that fails releases what the steps before it made.
   void StartThread();
   void PublishPendingStop();
+  std::int32_t HandOver(bool playable);
   bool MakeParts();
   // Event thread, no audio thread running: frees whatever StartThread made,
   // and leaves the service as before it.
@@ -114,6 +121,7 @@ class PulseSoundService final : public SoundService,
   void CrossfadeWhenTimed();
   void FinishCrossing();
   bool SilencePlayedFor(std::int64_t frames, LoopTimer& retry);
+  void PublishSweepClock();
 
   // The parts' events: audio thread, lock held.
   void OnLinkReady(pa_context* context) override;
@@ -131,12 +139,14 @@ class PulseSoundService final : public SoundService,
   static void OnWake(void* self);
   static void OnSwitchDue(void* self);
   static void OnCorkDue(void* self);
+  static void OnSweepDue(void* self);
 
   // Shared between the event thread and the audio thread without a lock.
   ImageMailbox mailbox_;  // the event thread writes, the audio thread reads
   std::atomic<bool> threadStarted_{false};
   std::atomic<long> underruns_{0};
   std::atomic<bool> following_{false};  // the event thread writes
+  SweepClock sweepClock_;  // the audio thread writes
   // The event thread's.
   void (*replay_)() = nullptr;
   bool stopPending_ = false;   // a stop waits for the event loop's turn
@@ -153,6 +163,7 @@ class PulseSoundService final : public SoundService,
   PulseConnection connection_;
   LoopTimer switchStream_;  // the crossing's next step
   LoopTimer cork_;          // once silence has played for a second
+  LoopTimer sweepDue_;      // a sweep's queue, a piece at a time, and its clock
   Voice voices_[2];
   SinkRateWatch watch_;  // made with the service: its notice outlives the thread
 
@@ -164,4 +175,5 @@ class PulseSoundService final : public SoundService,
   bool crossfaded_ = false;        // the crossing's fades are in both queues
   bool playingTimed_ = false;      // fresh timing has come for each stream since the crossing asked
   bool incomingTimed_ = false;
+  bool sweepUntimed_ = false;      // the sweep's clock waits for the sink to take from the stream
 };
