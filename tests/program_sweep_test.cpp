@@ -1,6 +1,7 @@
 // Sweeps asked for on the command line of the real program, recorded at a
 // null sink: a stepped sweep plays each step as its exact tone, in order, and
 // a sweep that runs once ends holding its end frequency, which Esc stores.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -51,6 +52,20 @@ TEST_F(SweptProgram, ASteppedSweepPlaysEachStepAsItsExactToneThenHoldsTheLastWhi
   const std::string file = SettingsFile();
   for (const char* line : {"Frequency=400\n", "Sweep=100:400:1.2\n", "SweepSteps=1\n", "SweepRepeat=once\n"})
     EXPECT_NE(file.find(line), std::string::npos) << line << " in " << file;
+}
+
+TEST_F(SweptProgram, AContinuousSweepThatRunsOnceEndsHoldingItsEndWhichEscStores) {
+  ChildProcess program({TONMESH_BINARY, "--sweep", "200:400:0.5"});
+  ASSERT_TRUE(WaitUntil([&] { return LoopsAtTheSink(400); }, 10s)) << "the end never held as a steady tone";
+  const std::vector<std::int16_t> recording = recorder->Samples();
+  const auto sound = std::find_if(recording.begin(), recording.end(), [](std::int16_t v) { return v != 0; });
+  const long began = static_cast<long>(sound - recording.begin()) / 2;
+  const std::vector<std::int16_t> loop = ExactToneFrames(400);
+  const long held = FindRepeatedLoop(recording, loop, RepeatsToHear(loop));
+  // The sweep's half second came first (less its fades), not the steady tone.
+  EXPECT_GE(held - began, 44100 * 45 / 100) << "the tone held from frame " << held << ", sound began at " << began;
+  EXPECT_EQ(Escape(program), std::optional<int>(0));
+  EXPECT_NE(SettingsFile().find("Frequency=400\n"), std::string::npos) << SettingsFile();
 }
 
 }  // namespace
