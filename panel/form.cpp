@@ -402,7 +402,7 @@ std::vector<MenuEntry> Form1::Form_ContextMenu() {
   std::vector<MenuEntry> entries{level, channels};
   // The one-period loop has no waveform to choose.
   if (!OnlySine) entries.emplace_back(waveform);
-  entries.emplace_back(MenuChoice{"S&weep\u2026", "", MenuChoice::Mark::None, [this] { OpenSweepDialog(); }});
+  entries.emplace_back(MenuChoice{"&Sweep\u2026", "", MenuChoice::Mark::None, [this] { OpenSweepDialog(); }});
   if (sweep_ || LastSweep)
     entries.emplace_back(MenuChoice{sweep_ ? "Sto&p the sweep" : "Sweep &again", "F9", MenuChoice::Mark::None,
                                     [this] { SweepKey(); }});
