@@ -502,6 +502,8 @@ void Form1::PlayStep() {
 void Form1::ShowSwept(std::int32_t hz) {
   sweepShown_ = true;
   tFreq.SetText(PlainNumberText(hz));
+  // In the box, as when it took the focus: a digit typed starts a new number.
+  if (tFreq.HasFocus()) tFreq.Select(0, static_cast<int>(tFreq.Text().size()));
   hsHz.SetValue(hz);
   sweepShown_ = false;
 }

@@ -126,6 +126,17 @@ TEST_F(SweepTest, AnythingTheUserDoesToTheFrequencyOrTheToggleStopsTheSweep) {
   }
 }
 
+TEST_F(SweepTest, ADigitTypedInTheBoxWhileItFollowsTheSweepStartsANewNumber) {
+  SweepingAt(1234);
+  Click(panel->PicFreq);  // the focus to the box, its text selected
+  ASSERT_TRUE(WaitFor([&] { return panel->tFreq.HasFocus(); }));
+  tones.position = SweepNow{2345, false};
+  ASSERT_TRUE(WaitFor([&] { return panel->tFreq.Text() == "2345"; }));
+  Type("5");
+  EXPECT_FALSE(panel->Sweeping());
+  EXPECT_EQ(panel->tFreq.Text(), "5");
+}
+
 TEST_F(SweepTest, F9StartsTheLastSweepAgainAndStopsARunningOneWhereItIs) {
   panel->StartSweep(Plan(100, 200, 5));
   tones.Take();
