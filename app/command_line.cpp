@@ -39,24 +39,41 @@ bool Take(std::optional<Value> read, std::optional<Value>& into) {
   return read.has_value();
 }
 
+// What the options with a value have asked for so far.
+struct Asked {
+  StyleRequest& style;
+  std::optional<SweepPlan> sweep;  // from --sweep: its span alone
+  std::optional<SweepScale> scale;
+  std::optional<SweepRepeat> repeat;
+  std::optional<int> steps;
+};
+
 // The options that take a value, what they take, and where it goes.
 struct ValueOption {
   std::string_view name;
   std::string_view takes;
-  bool (*apply)(std::string_view value, StyleRequest& style);
+  bool (*apply)(std::string_view value, Asked& asked);
 };
 const ValueOption kValueOptions[] = {
     {"--level", "a whole number of dB from -60 to 0",
-     [](std::string_view v, StyleRequest& s) { return Take(LevelNamed(v), s.levelDb); }},
+     [](std::string_view v, Asked& a) { return Take(LevelNamed(v), a.style.levelDb); }},
     {"--channels", "quadrature, in-phase, left or right",
-     [](std::string_view v, StyleRequest& s) { return Take(ChannelModeNamed(v), s.channels); }},
+     [](std::string_view v, Asked& a) { return Take(ChannelModeNamed(v), a.style.channels); }},
     {"--waveform", "sine, square, triangle, sawtooth, white, pink or band",
-     [](std::string_view v, StyleRequest& s) { return Take(WaveformNamed(v), s.waveform); }},
+     [](std::string_view v, Asked& a) { return Take(WaveformNamed(v), a.style.waveform); }},
+    {"--sweep", "FROM:TO:SECONDS, whole hertz from 10 to 32767 and seconds from 0.1 to 600",
+     [](std::string_view v, Asked& a) { return Take(SweepNamed(v), a.sweep); }},
+    {"--sweep-scale", "log or linear", [](std::string_view v, Asked& a) { return Take(SweepScaleNamed(v), a.scale); }},
+    {"--sweep-repeat", "once, loop or updown",
+     [](std::string_view v, Asked& a) { return Take(SweepRepeatNamed(v), a.repeat); }},
+    {"--sweep-steps", "a whole number of steps per octave from 0 to 96",
+     [](std::string_view v, Asked& a) { return Take(SweepStepsNamed(v), a.steps); }},
 };
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
+  Asked asked{line.style, {}, {}, {}, {}};
   std::vector<std::string> frequency;
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string& arg = args[at];
@@ -75,7 +92,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!value) {
         line.action = CommandLine::Action::BadValue;
         line.error = "tonmesh: " + std::string(valued->name) + " needs a value: " + std::string(valued->takes) + "\n";
-      } else if (!valued->apply(*value, line.style)) {
+      } else if (!valued->apply(*value, asked)) {
         line.action = CommandLine::Action::BadValue;
         line.error = "tonmesh: " + std::string(valued->name) + " takes " + std::string(valued->takes) + ", not '" +
                      Shown(*value) + "'\n";
@@ -93,6 +110,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.option = arg;
     }
     if (line.action != CommandLine::Action::Run) return line;
+  }
+  // How to sweep, with nothing to sweep, is a mistake rather than a wish to
+  // store: the user has most likely left out the sweep itself.
+  if (!asked.sweep && (asked.scale || asked.repeat || asked.steps)) {
+    const char* option = asked.scale ? "--sweep-scale" : asked.repeat ? "--sweep-repeat" : "--sweep-steps";
+    line.action = CommandLine::Action::BadValue;
+    line.error = std::string("tonmesh: ") + option + " needs --sweep FROM:TO:SECONDS\n";
+    return line;
+  }
+  if (asked.sweep) {
+    line.sweep = asked.sweep;
+    line.sweep->scale = asked.scale.value_or(line.sweep->scale);
+    line.sweep->repeat = asked.repeat.value_or(line.sweep->repeat);
+    line.sweep->stepsPerOctave = asked.steps.value_or(line.sweep->stepsPerOctave);
   }
   for (std::size_t i = 0; i < frequency.size(); ++i) {
     if (i > 0) line.frequencyText += ' ';
@@ -128,6 +159,15 @@ std::string UsageText() {
          "                   44100 Hz, as earlier versions did: the tone then repeats\n"
          "                   at 44100 / frames Hz rather than at FREQUENCY (1000 Hz\n"
          "                   loops 44 frames and sounds at 1002.27 Hz); always a sine\n"
+         "  --sweep FROM:TO:SECONDS\n"
+         "                   sweep at once from FROM to TO Hz (whole hertz from\n"
+         "                   " + low + " to " + high + ") in SECONDS (0.1 to 600); a sweep that runs once\n"
+         "                   then holds at TO; always a sine\n"
+         "  --sweep-scale log|linear     log (the default) or linear\n"
+         "  --sweep-repeat once|loop|updown\n"
+         "                   once (the default), repeating, or up and down\n"
+         "  --sweep-steps N  N exact tones per octave (1 to 96), each held for its\n"
+         "                   share of SECONDS; 0, the default, sweeps continuously\n"
          "  -h, --help       show this text and exit\n"
          "  -V, --version    show the version and exit\n"
          "Each option with a value may also be written --level=DB, and so on. Those\n"
@@ -137,7 +177,8 @@ std::string UsageText() {
          "in the box, Alt+O) switches output on and off, Esc quits. F5 and F6 lower and\n"
          "raise the level by 1 dB (with Shift by 10 dB), F7 steps through the channel\n"
          "modes and F8 through the waveforms (with Shift backwards); a right click\n"
-         "lists them all. See tonmesh(1).\n";
+         "lists them all, and Sweep... there; F9 starts the last sweep again or stops\n"
+         "the one running. See tonmesh(1).\n";
 }
 
 std::string UnknownOptionText(const std::string& option) {

@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
   // Lives as long as the process; the unload fades its tone out.
   static PulseSoundService sound;
   UseSoundService(&sound);
-  // A tone asked for here sounds as soon as the window is up: the service
+  // A tone or sweep asked for here sounds as soon as the window is up: the service
   // connects while the window is built, so the tone is built at the sink's
   // rate from the start.
-  if (!commandLine.empty()) sound.LearnSinkRate();
+  if (!commandLine.empty() || line.sweep) sound.LearnSinkRate();
 
   DisplayGuard display;
   QApplication app(argc, argv);
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   StartUpState startUp;
   Form1 window(tones, [&startUp](Form1& f, int status) { Form_Unload(f, startUp, status); });
   window.form.SetIcon(LoadIconImages(":/icons"));
-  Form_Load(window, startUp, commandLine, line.style);
+  Form_Load(window, startUp, commandLine, line.style, line.sweep);
   // A session's or a terminal's request to end closes the window, as Esc does.
   CallOnEndingSignals([&window] { window.form.Close(); });
   window.form.Show();

@@ -3,7 +3,9 @@
 // (tests/support: Desktop, SoundServer):
 //   - wake-ups (voluntary + involuntary context switches) and CPU per thread
 //     in Standby after a plain start, in Standby after a tone was switched
-//     off, and while a steady 1000 Hz tone sounds; against a bare Qt 6 window
+//     off, while a steady 1000 Hz tone sounds, while a continuous sweep runs
+//     (the display following it) and on the steady tone F9 leaves when it
+//     stops the sweep; against a bare Qt 6 window
 //     and `speaker-test -D pulse -t sine -f 1000`, with the sound server's
 //     share over the same windows;
 //   - click on +100/-100 to the first frame of the new loop at the sink, and
@@ -17,8 +19,8 @@
 //
 //   figures [--causes | --sound] PROGRAM       (bench/figures.sh builds and runs it)
 //
-// --sound measures only the steady tone against speaker-test and the clicks
-// to the sink on both servers. --causes adds where the start-up time and
+// --sound measures only the steady tone against speaker-test, the sweep
+// and the clicks to the sink on both servers. --causes adds where the start-up time and
 // memory go: the bare window with one of the program's costs added at a time,
 // and the program with one of them taken away (folders hidden in a private
 // mount namespace; needs root), each started in turn, round after round, so
@@ -237,6 +239,22 @@ int Underruns(const std::string& log) {
 
 std::string Ratio(double a, double b) { return b == 0 ? "inf" : Format("%.2f", a / b); }
 
+// A continuous sweep up and down over ten minutes, measured while it runs and
+// on the steady tone F9 then leaves; its own settings folder, so nothing of
+// the user's is stored.
+void SweepAndAfter(Bench& b, ScreenUser& user, const fs::path& work) {
+  ChildProcess app({"env", "XDG_CONFIG_HOME=" + (work / "sweep-config").string(), b.program, "--sweep",
+                    "20:20000:600", "--sweep-repeat", "updown"});
+  const std::string window = VisibleWindowOf(app.Pid(), 10s);
+  if (window.empty()) return;
+  std::this_thread::sleep_for(2s);
+  b.Measure("sweep", {app.Pid()});
+  RunCommand({"xdotool", "windowactivate", "--sync", window});
+  user.PressKey("F9");
+  std::this_thread::sleep_for(2s);
+  b.Measure("tone_after_sweep", {app.Pid()});
+}
+
 // ---- the report ---------------------------------------------------------------------
 
 void Row(const Bench& b, const char* label, const std::string& state) {
@@ -415,6 +433,7 @@ int main(int argc, char** argv) {
       Record("busy_underruns", std::to_string(underruns));
     }
   }
+  SweepAndAfter(b, user, work);
   if (b.whole) {
     RecordStarts("start_bare", Starts(user, {bare}, 10));
     RecordStarts("start_app", Starts(user, {b.program}, 10));
@@ -444,6 +463,8 @@ int main(int argc, char** argv) {
   if (b.whole) Row(b, "Tonmesh, Standby after a plain start", "standby_plain");
   if (b.whole) Row(b, "Tonmesh, Standby after the tone was switched off", "standby_after_tone");
   Row(b, "Tonmesh, steady 1000 Hz tone", "tone");
+  Row(b, "Tonmesh, sweeping 20 to 20000 Hz and back", "sweep");
+  Row(b, "Tonmesh, steady tone after F9 stopped the sweep", "tone_after_sweep");
   std::printf("  %-50s%41sserver: %7.2f /s %7.4f %%\n\n", "sound server, no client", "",
               Value("idle_server_server_wakeups_per_s"), Value("idle_server_server_cpu_percent"));
   std::printf("Click to the sink (median and max of 20 clicks; the first frame that leaves the old loop, where the new "
@@ -471,6 +492,8 @@ int main(int argc, char** argv) {
     }
   Target("steady tone: wake-ups vs speaker-test (x)", Ratio(Value("tone_wakeups_per_s"), Value("speaker_wakeups_per_s")),
          "<=", 1.5);
+  Target("steady tone after a sweep: wake-ups vs before it (x)",
+         Ratio(Value("tone_after_sweep_wakeups_per_s"), Value("tone_wakeups_per_s")), "<=", 1.2);
   Target("steady tone: CPU vs speaker-test (x)", Ratio(Value("tone_cpu_percent"), Value("speaker_cpu_percent")), "<=", 2);
   Target("steady tone: server CPU for our stream vs speaker-test's (x)",
          Ratio(Value("tone_server_cpu_percent"), Value("speaker_server_cpu_percent")), "<=", 2);

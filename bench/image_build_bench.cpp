@@ -78,8 +78,10 @@ int main(int argc, char** argv) {
 
   // The largest noise loop: its first build plans the transform for its
   // length (one run), then medians of later ones, each over the largest sine
-  // image of the same run. The peak resident size shows what the build
-  // takes beyond the image: its two transform arrays in quadrature.
+  // image of the same run: every one transforms afresh (the level, channels
+  // and waveform change in turn), but for the rows that change only what
+  // white and pink keep, which scale the kept waves again. The peak resident
+  // size shows what the build takes beyond the image: its transform array.
   const double sine = MedianMs(runs, [&] { BuildExactWave(*image, 192000, 11, 11); });
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
@@ -94,16 +96,29 @@ int main(int argc, char** argv) {
   const int noiseRuns = std::max(1, runs / 10);
   for (const Waveform noise : {Waveform::White, Waveform::Pink, Waveform::Band})
     for (const ChannelMode mode : {ChannelMode::Quadrature, ChannelMode::InPhase}) {
-      const double ms = MedianMs(noiseRuns, [&] { BuildExactWave(*image, 192000, 1000, 1000, {-20, mode, noise}); });
+      // Each build between two of another spectrum: the other colour, or
+      // the band an octave up.
+      const Waveform other = noise == Waveform::White ? Waveform::Pink : noise == Waveform::Pink ? Waveform::White : noise;
+      const double ms = MedianMs(noiseRuns, [&] {
+        BuildExactWave(*image, 192000, 1000, 1000, {-20, mode, noise});
+        BuildExactWave(*image, 192000, 2000, 2000, {-20, mode, other});
+      }) / 2;
       std::printf("largest_%.*s_%.*s_build_ms=%.3f over_largest_sine=%.1f\n", static_cast<int>(NameOf(noise).size()),
                   NameOf(noise).data(), static_cast<int>(NameOf(mode).size()), NameOf(mode).data(), ms, ms / sine);
     }
+  // A change of frequency or level that keeps white's spectrum.
+  int hz = 1000;
+  const double rescale = MedianMs(noiseRuns, [&] {
+    ++hz;
+    BuildExactWave(*image, 192000, hz, hz, {-20 - hz % 2, ChannelMode::Quadrature, Waveform::White});
+  });
+  std::printf("largest_white_change_keeping_spectrum_ms=%.3f over_largest_sine=%.1f\n", rescale, rescale / sine);
   const double copyNoise = MedianMs(noiseRuns, [&] { ReadLoopImage(image.get(), *slot); });
   std::printf("largest_noise_copy_ms=%.3f\n", copyNoise);
   const long frames = NoiseLoopFrames(192000);
   std::printf("largest_noise_loop_frames=%ld\n", frames);
   std::printf("largest_noise_image_bytes=%ld\n", kWaveHeaderBytes + frames * kBytesPerFrame);
-  std::printf("largest_noise_transform_bytes_quadrature=%ld\n", 2 * (frames / 2 + 1) * 16);
+  std::printf("largest_noise_transform_bytes=%ld\n", frames * 8);
   std::printf("first_largest_noise_build_peak_rss_growth_kib=%ld\n", after.ru_maxrss - before.ru_maxrss);
   return 0;
 }

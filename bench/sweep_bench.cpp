@@ -1,7 +1,9 @@
 // What a continuous sweep costs the audio thread: one second of sound at
 // 96000 frames/s rendered in the blocks a refill asks for, log and linear,
 // beside one second of the steady tone's loop rendered by the loop renderer
-// in the same run. The share of a core is the time per second of sound.
+// in the same run; the log sweep also as the audio thread plays it, through
+// the loop renderer, and the steady tone beside a plain copy of its frames,
+// the least a refill can cost. The share of a core is the time per second of sound.
 // Medians of many runs of the thread's own CPU time, which other load on the
 // machine disturbs far less than the clock on the wall; name=value lines.
 //
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -64,6 +67,17 @@ int main(int argc, char** argv) {
   const std::int64_t from = 2 * log.PartFrames() + log.PartFrames() / 2;
   const double logMs = MedianMs(runs, from, [&](std::int64_t n, std::int16_t* out, std::int64_t f) { log.Render(n, out, f); });
   const double linearMs = MedianMs(runs, from, [&](std::int64_t n, std::int16_t* out, std::int64_t f) { linear.Render(n, out, f); });
+  const auto sweepImage = std::make_unique<LoopImage>();
+  sweepImage->MakeSweep(log);
+  LoopRenderer sweeping;
+  sweeping.Restart(sweepImage.get(), 0, kRate);
+  const double rendererMs =
+      MedianMs(runs, from, [&](std::int64_t n, std::int16_t* out, std::int64_t f) { sweeping.Render(n, out, f); });
+  const double copyMs = MedianMs(runs, kRate, [&](std::int64_t n, std::int16_t* out, std::int64_t f) {
+    const std::int64_t k = n % loop->frames, run = std::min(f, loop->frames - k);
+    std::memcpy(out, loop->samples + 2 * k, static_cast<std::size_t>(run) * 4);
+    std::memcpy(out + 2 * run, loop->samples, static_cast<std::size_t>(f - run) * 4);
+  });
 
   std::printf("steady_tone_second_ms=%.3f\n", anchor);
   std::printf("log_sweep_second_ms=%.3f\n", logMs);
@@ -71,5 +85,8 @@ int main(int argc, char** argv) {
   std::printf("log_sweep_core_percent_at_96000=%.3f\n", logMs / 10);
   std::printf("linear_sweep_core_percent_at_96000=%.3f\n", linearMs / 10);
   std::printf("log_sweep_over_steady_tone=%.1f\n", logMs / anchor);
+  std::printf("log_sweep_through_renderer_core_percent_at_96000=%.3f\n", rendererMs / 10);
+  std::printf("plain_copy_second_ms=%.3f\n", copyMs);
+  std::printf("steady_tone_over_plain_copy=%.2f\n", anchor / copyMs);
   return 0;
 }

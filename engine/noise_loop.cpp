@@ -27,49 +27,62 @@ constexpr std::uint64_t kSeed = 0x546f6e6d657368;  // "Tonmesh"
 // phase whichever others the noise holds.
 double PhaseTurns(std::size_t bin) { return static_cast<double>(SplitMix64(kSeed + bin) >> 11) * 0x1p-53; }
 
-// An in-place inverse real FFT of `frames` points over either of two arrays
-// of frames / 2 + 1 complex values: the spectrum's bins 0 .. frames / 2 in,
-// the wave's `frames` samples out over them. Planned once for each length
-// and kept with its arrays, as a fresh array costs its page faults at every
-// build: 6 MB each for the longest loop.
+// The noise's waves: one inverse complex FFT of `frames` points over the
+// spectrum's bins 0 .. frames / 2, the others zero. Its real part is the
+// noise, its imaginary part the same noise with every component a quarter
+// cycle behind, so the left in quadrature is the negated imaginary part and
+// one transform serves every channel mode. Single precision: its error is a
+// small fraction of the output's least bit, and it halves the memory a
+// first build faults in. Planned once for each length and kept with its
+// array, with the spectrum the array last held, so that a build with the
+// same spectrum (white or pink at another frequency, level or channels)
+// only scales the waves again.
 class LoopTransform {
  public:
-  void Prepare(std::int32_t frames) {
-    if (frames == frames_) return;
-    Release();
-    frames_ = frames;
-    for (double*& array : arrays_) array = fftw_alloc_real(2 * Bins());
-    // FFTW_ESTIMATE plans without running trials on the array; arrays from
-    // fftw_alloc_real share their alignment, so the plan runs on either.
-    plan_ = fftw_plan_dft_c2r_1d(frames, Spectrum(0), arrays_[0], FFTW_ESTIMATE);
+  struct Spectrum {
+    std::int32_t frames = 0;
+    std::size_t lowest = 0, highest = 0;
+    bool pink = false;
+    friend bool operator==(const Spectrum&, const Spectrum&) = default;
+  };
+
+  // The waves of `spectrum`, made when they are not the ones held.
+  const fftwf_complex* Waves(const Spectrum& spectrum) {
+    if (spectrum == held_) return array_;
+    Prepare(spectrum.frames);
+    float* values = reinterpret_cast<float*>(array_);  // FFTW's layout: re, im, re, im ...
+    std::fill(values, values + 2 * static_cast<std::size_t>(spectrum.frames), 0.0f);
+    for (std::size_t k = spectrum.lowest; k <= spectrum.highest; ++k) {
+      const double magnitude = spectrum.pink ? 1.0 / std::sqrt(static_cast<double>(k)) : 1.0;
+      const double phase = 2 * std::numbers::pi * PhaseTurns(k);
+      array_[k][0] = static_cast<float>(magnitude * std::cos(phase));
+      array_[k][1] = static_cast<float>(magnitude * std::sin(phase));
+    }
+    fftwf_execute(plan_);
+    held_ = spectrum;
+    return array_;
   }
-  std::size_t Bins() const { return static_cast<std::size_t>(frames_ / 2 + 1); }
-  fftw_complex* Spectrum(int which) { return reinterpret_cast<fftw_complex*>(arrays_[which]); }
-  void ClearSpectrum(int which) { std::fill(arrays_[which], arrays_[which] + 2 * Bins(), 0.0); }
-  const double* Wave(int which) const { return arrays_[which]; }
-  // The spectrum is spent.
-  void Run(int which) { fftw_execute_dft_c2r(plan_, Spectrum(which), arrays_[which]); }
 
  private:
-  void Release() {
-    if (plan_ != nullptr) fftw_destroy_plan(plan_);
-    for (double* array : arrays_) fftw_free(array);
+  void Prepare(std::int32_t frames) {
+    if (frames == held_.frames) return;
+    if (plan_ != nullptr) fftwf_destroy_plan(plan_);
+    fftwf_free(array_);
+    array_ = fftwf_alloc_complex(static_cast<std::size_t>(frames));
+    // FFTW_ESTIMATE plans without running trials on the array.
+    plan_ = fftwf_plan_dft_1d(frames, array_, array_, FFTW_BACKWARD, FFTW_ESTIMATE);
+    held_ = {frames};
   }
-  std::int32_t frames_ = 0;
-  double* arrays_[2] = {nullptr, nullptr};
-  fftw_plan plan_ = nullptr;
+
+  Spectrum held_;  // its frames are the array's and the plan's
+  fftwf_complex* array_ = nullptr;
+  fftwf_plan plan_ = nullptr;
 };
 
 // Alive for the whole process, so that no ending has to order its release.
 LoopTransform& Transform() {
   static auto* transform = new LoopTransform;
   return *transform;
-}
-
-double Peak(const double* wave, std::int32_t frames) {
-  double peak = 0;
-  for (std::int32_t i = 0; i < frames; ++i) peak = std::max(peak, std::abs(wave[i]));
-  return peak;
 }
 
 }  // namespace
@@ -89,38 +102,22 @@ void BuildNoiseLoop(WaveRecord& image, std::int32_t rate, std::int32_t hz, const
                                 static_cast<std::size_t>((frames - 1) / 2));
   if (lowest > highest) return WriteWaveHeader(image, 0, kChannels, rate, kBitsPerSample);
 
-  // The spectrum: a magnitude for the noise's colour, a phase from the seed.
-  const bool quadrature = style.channels == ChannelMode::Quadrature;
-  LoopTransform& transform = Transform();
-  transform.Prepare(frames);
-  transform.ClearSpectrum(0);
-  fftw_complex* bins = transform.Spectrum(0);
-  for (std::size_t k = lowest; k <= highest; ++k) {
-    const double magnitude = style.waveform == Waveform::White ? 1.0 : 1.0 / std::sqrt(static_cast<double>(k));
-    const double phase = 2 * std::numbers::pi * PhaseTurns(k);
-    bins[k][0] = magnitude * std::cos(phase);
-    bins[k][1] = magnitude * std::sin(phase);
-  }
-  // The left in quadrature: every component a quarter cycle ahead, times i.
-  if (quadrature) {
-    fftw_complex* turned = transform.Spectrum(1);
-    for (std::size_t k = 0; k < transform.Bins(); ++k) {
-      turned[k][0] = -bins[k][1];
-      turned[k][1] = bins[k][0];
-    }
-    transform.Run(1);
-  }
-  transform.Run(0);
 
+  const fftwf_complex* waves = Transform().Waves({frames, lowest, highest, style.waveform != Waveform::White});
+  const bool quadrature = style.channels == ChannelMode::Quadrature;
   const bool left = SoundsLeft(style.channels), right = SoundsRight(style.channels);
-  const double* rightWave = transform.Wave(0);
-  const double* leftWave = transform.Wave(quadrature ? 1 : 0);
-  const double peak = std::max(left ? Peak(leftWave, frames) : 0.0, right ? Peak(rightWave, frames) : 0.0);
+  const int leftPart = quadrature ? 1 : 0;  // negated in quadrature
+  double peak = 0;
+  for (std::int32_t i = 0; i < frames; ++i) {
+    if (right) peak = std::max(peak, static_cast<double>(std::abs(waves[i][0])));
+    if (left) peak = std::max(peak, static_cast<double>(std::abs(waves[i][leftPart])));
+  }
   // The level is in the image, as for every waveform.
   const double scale = kAmplitude * LevelGain(style.levelDb) / peak;
+  const double leftScale = quadrature ? -scale : scale;
   WriteWaveHeader(image, frames, kChannels, rate, kBitsPerSample);
   for (std::int32_t i = 0; i < frames; ++i) {
-    image.Frames[i].RightSample.Set(right ? RoundToInt16(scale * rightWave[i]) : std::int16_t{0});
-    image.Frames[i].LeftSample.Set(left ? RoundToInt16(scale * leftWave[i]) : std::int16_t{0});
+    image.Frames[i].RightSample.Set(right ? RoundToInt16(scale * waves[i][0]) : std::int16_t{0});
+    image.Frames[i].LeftSample.Set(left ? RoundToInt16(leftScale * waves[i][leftPart]) : std::int16_t{0});
   }
 }

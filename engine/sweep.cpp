@@ -8,6 +8,10 @@
 #include "engine/number_text.h"
 #include "engine/sine_wave.h"
 
+namespace {
+double Fraction(long double turns) { return static_cast<double>(turns - std::floor(turns)); }
+}  // namespace
+
 SweepWave::SweepWave(const SweepPlan& plan, std::int32_t rate, const ToneStyle& style)
     : f0_(plan.fromHz),
       f1_(plan.toHz),
@@ -51,6 +55,15 @@ double SweepWave::FrequencyAt(std::int64_t n) const {
   if (once_ && part.index == 1) return static_cast<double>(f1_);
   const auto m = static_cast<long double>(part.frame);
   return static_cast<double>(part.back ? FrequencyForward(static_cast<long double>(partFrames_) - m) : FrequencyForward(m));
+}
+
+double SweepWave::PhaseAt(std::int64_t n) const {
+  const Part part = PartOf(n);
+  const bool hold = once_ && part.index == 1;
+  const auto m = static_cast<long double>(part.frame);
+  if (hold) return Fraction(partTurns_ + f1_ * m / rate_);
+  const long double within = TurnsForward(part.back ? static_cast<long double>(partFrames_) - m : m);
+  return Fraction(static_cast<long double>(part.index) * partTurns_ + (part.back ? partTurns_ - within : within));
 }
 
 SweepWave::Run SweepWave::AboveIn(bool back) const {

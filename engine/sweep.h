@@ -31,6 +31,10 @@ class SweepWave {
 
   // The frequency sounding at frame n, in hertz.
   double FrequencyAt(std::int64_t n) const;
+  // Where frame n stands in its cycle, 0 to 1: the right channel is the sine
+  // of 2 pi times it. A tone that follows the sweep enters here.
+  double PhaseAt(std::int64_t n) const;
+  std::int32_t Rate() const { return rate_; }
   // The frames of one part, and whether frame n is past the end of a sweep
   // that runs once (then a steady tone at toHz).
   std::int64_t PartFrames() const { return partFrames_; }

@@ -21,11 +21,20 @@ struct WantedTone {
   double firstHz = 0;
   double secondHz = 0;
 } wanted;
-// The sweep last started and not stopped since.
+// The sweep last started and not stopped since, and what it was asked to do.
 std::optional<SweepWave> sweeping;
+SweepPlan sweepingPlan;
 
 // Event thread, called by the sound service when the sink's rate changed.
+// A sweep starts again from its beginning at the new rate.
 void BuildAgainAtSinkRate() {
+  if (sweeping) {
+    if (sweeping->Rate() == ToneRate()) return;
+    const SweepPlan plan = sweepingPlan;
+    StopSound();
+    PlaySweep(plan);
+    return;
+  }
   if (!wanted.sounding || loopShape != LoopShape::Exact) return;
   if (WaveImage.SampleRate.Get() == ToneRate()) return;
   const WantedTone tone = wanted;
@@ -81,6 +90,7 @@ std::int32_t PlayTone(double firstHz, double secondHz) {
   if (!(firstHz > 0) || !std::isfinite(firstHz)) return 0;
   if (secondHz == -1) secondHz = firstHz;
   wanted = {true, firstHz, secondHz};
+  sweeping.reset();
   if (loopShape == LoopShape::OnePeriod) {
     BuildSineWave(WaveImage, firstHz, secondHz, toneStyle);
   } else {
@@ -95,7 +105,9 @@ std::int32_t PlayTone(double firstHz, double secondHz) {
 std::int32_t PlaySweep(const SweepPlan& plan) {
   if (activeService == nullptr) return 0;
   if (activeService->SinkRate() == 0) activeService->LearnSinkRate();
+  wanted.sounding = false;
   sweeping.emplace(plan, ToneRate(), toneStyle);
+  sweepingPlan = plan;
   return activeService->PlaySweep(*sweeping);
 }
 

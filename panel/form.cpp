@@ -34,6 +34,10 @@ constexpr StyleKey kStyleKeys[] = {
     {"F8", &Form1::StepWaveform, +1},   {"Shift+F8", &Form1::StepWaveform, -1},
 };
 
+// How often the display shows where a continuous sweep has got to: often
+// enough to read as it moves.
+constexpr int kSweepShowMs = 50;
+
 // The levels the menu lists; the current one joins them when it is another.
 constexpr int kListedLevels[] = {0, -3, -6, -10, -20, -30, -40, -50, -60};
 
@@ -86,6 +90,7 @@ Form1::Form1(TonePort& tones, UnloadHandler unload)
       ckOut(fButtons, "&ON"),
       hsHz(fButtons),
       Timer1(1),
+      SweepClock(kSweepShowMs, Timer::Waking::Always),
       tones_(tones) {
   form.SetFont(kTahoma);
 
@@ -150,6 +155,8 @@ Form1::Form1(TonePort& tones, UnloadHandler unload)
   ckOut.onClick = [this] { ckOut_Click(); };
   hsHz.onChange = [this] { hsHz_Change(); };
   Timer1.onTimer = [this] { Timer1_Timer(); };
+  SweepClock.onTimer = [this] { SweepClock_Timer(); };
+  form.AddShortcut("F9", [this] { SweepKey(); });
   form.onContextMenu = [this] { return Form_ContextMenu(); };
   for (const StyleKey& key : kStyleKeys) {
     const StyleKey* k = &key;
@@ -173,16 +180,19 @@ void Form1::dspBlau() { Paint(Standby); }
 void Form1::SndEnabled(std::int16_t enabled) {
   Timer1.SetEnabled(enabled != 0);
   if (enabled == 0) {
+    EndSweep();
     Paint(Editing);
     tones_.StopSound();
     return;
   }
   if (ckOut.Value() == 0) {
+    EndSweep();
     dspBlau();
     tones_.StopSound();
     return;
   }
   Paint(Sounding);
+  if (sweep_) return;  // it goes on sounding
   tones_.StopSound();
   tones_.PlayTone(NumericValue(tFreq.Text()));
 }
@@ -198,7 +208,8 @@ void Form1::ckOut_Click() {
 }
 
 void Form1::Timer1_Timer() {
-  if (ckOut.Value() != 1) return;
+  // A sweep's frequencies in the box are shown, not asked for.
+  if (ckOut.Value() != 1 || sweep_) return;
   const std::int32_t current = RoundToInt32(NumericValue(tFreq.Text()));
   if (current != LastFreq.value_or(0)) {
     // Written before the restart, so a nested tick finds nothing to do.
@@ -219,6 +230,8 @@ void Form1::ChkFreq() {
 }
 
 void Form1::tFreq_Change() {
+  if (sweepShown_) return;
+  StopSweepForEdit();
   int caret = tFreq.CaretPosition();
   const std::string text = tFreq.Text();
   if (text.empty()) return;
@@ -239,6 +252,7 @@ void Form1::tFreq_Change() {
 }
 
 void Form1::Step(std::int16_t index, int direction) {
+  StopSweepForEdit();
   std::int64_t t = RoundToInt32(NumericValue(tFreq.Text()));
   if (index >= 0 && index <= 4) {
     t += direction * kSteps[index];
@@ -254,7 +268,11 @@ void Form1::Step(std::int16_t index, int direction) {
 void Form1::cHzUp_Click(std::int16_t index) { Step(index, +1); }
 void Form1::cHzDn_Click(std::int16_t index) { Step(index, -1); }
 
-void Form1::hsHz_Change() { tFreq.SetText(PlainNumberText(hsHz.Value())); }
+void Form1::hsHz_Change() {
+  if (sweepShown_) return;
+  StopSweepForEdit();
+  tFreq.SetText(PlainNumberText(hsHz.Value()));
+}
 
 void Form1::Form_KeyPress(std::int16_t& code) {
   // Shortcuts that work wherever the focus is, but in the box.
@@ -304,12 +322,19 @@ void Form1::PicFreq_Click() { tFreq.SetFocus(); }
 
 void Form1::FinishTone() {
   Timer1.SetEnabled(false);
+  SweepClock.SetEnabled(false);
   tones_.FinishSound();
 }
 
 void Form1::SetStyle(const ToneStyle& style) {
   const ToneStyle wanted{ClampLevel(style.levelDb), style.channels, style.waveform};
   if (wanted == Style) return;
+  // The sweep ends: the new style is heard at once, on a steady tone at the
+  // frequency the sweep had reached.
+  if (sweep_) {
+    EndSweep();
+    LastFreq = RoundToInt32(NumericValue(tFreq.Text()));
+  }
   const ToneStyle before = std::exchange(Style, wanted);
   ShowStyle();
   tones_.UseToneStyle(Style);
@@ -337,8 +362,10 @@ void Form1::ShowStyle() {
   const ToneStyle shown = HeardStyle();
   std::string line;
   auto add = [&line](const std::string& part) { line += (line.empty() ? "" : ", ") + part; };
+  // A sweep is a sine whatever the waveform chosen for steady tones.
+  if (sweep_) add("sweep, sine");
   if (shown.levelDb != defaults.levelDb) add(LevelText(shown.levelDb));
-  if (shown.waveform != defaults.waveform) add(WaveformText(shown.waveform));
+  if (shown.waveform != defaults.waveform && !sweep_) add(WaveformText(shown.waveform));
   if (shown.channels != defaults.channels) add(ChannelsText(shown.channels));
   lStyle.SetCaption(line);
   lStyle.SetVisible(!line.empty());
@@ -346,11 +373,11 @@ void Form1::ShowStyle() {
   // so that the user can set a known RMS level.
   const std::string rms =
       IsNoise(shown.waveform) ? ", " + PlainNumberText(NoiseRmsDbfs(shown.waveform)) + " dBFS RMS at 0 dB" : "";
-  form.SetAccessibleDescription("Level " + LevelText(shown.levelDb) + ", channels " + ChannelsText(shown.channels) +
+  form.SetAccessibleDescription(std::string(sweep_ ? "Sweeping, a sine. " : "") + "Level " + LevelText(shown.levelDb) + ", channels " + ChannelsText(shown.channels) +
                                 ", waveform " + WaveformText(shown.waveform) + rms);
 }
 
-std::vector<Submenu> Form1::Form_ContextMenu() {
+std::vector<MenuEntry> Form1::Form_ContextMenu() {
   Submenu level{"&Level", {}};
   level.choices.push_back({"Louder by 1 dB", "F6", MenuChoice::Mark::None, [this] { StepLevel(+1); }});
   level.choices.push_back({"Quieter by 1 dB", "F5", MenuChoice::Mark::None, [this] { StepLevel(-1); }});
@@ -372,7 +399,135 @@ std::vector<Submenu> Form1::Form_ContextMenu() {
   for (const Waveform wave : kWaveforms)
     waveform.choices.push_back({Capitalised(WaveformText(wave)), "", MarkOf(wave == Style.waveform),
                                 [this, wave] { SetStyle({Style.levelDb, Style.channels, wave}); }});
+  std::vector<MenuEntry> entries{level, channels};
   // The one-period loop has no waveform to choose.
-  if (OnlySine) return {level, channels};
-  return {level, channels, waveform};
+  if (!OnlySine) entries.emplace_back(waveform);
+  entries.emplace_back(MenuChoice{"&Sweep\u2026", "", MenuChoice::Mark::None, [this] { OpenSweepDialog(); }});
+  if (sweep_ || LastSweep)
+    entries.emplace_back(MenuChoice{sweep_ ? "Sto&p the sweep" : "Sweep &again", "F9", MenuChoice::Mark::None,
+                                    [this] { SweepKey(); }});
+  return entries;
+}
+
+void Form1::OpenSweepDialog() {
+  if (!sweepDialog_) {
+    sweepDialog_ = std::make_unique<SweepDialog>(form);
+    sweepDialog_->onStart = [this](const SweepPlan& plan) { StartSweep(plan); };
+  }
+  // The last sweep, from the frequency shown.
+  SweepPlan plan = LastSweep.value_or(SweepPlan{});
+  plan.fromHz = std::clamp(RoundToInt32(NumericValue(tFreq.Text())), kLowestHz, kHighestHz);
+  sweepDialog_->Open(plan);
+}
+
+void Form1::StartSweep(const SweepPlan& plan) {
+  LastSweep = plan;
+  EndSweep();
+  sweep_ = SweepRun{plan, plan.stepsPerOctave > 0 ? SweepSteps(plan) : std::vector<std::int32_t>{}, 0,
+                    std::chrono::steady_clock::now()};
+  ShowStyle();
+  // Output on, as the toggle turns it on; SndEnabled leaves the sound to the sweep.
+  ckOut.SetValue(1);
+  SndEnabled(-1);
+  if (sweep_->steps.empty()) {
+    tones_.StopSound();
+    tones_.PlaySweep(plan);
+    ShowSwept(plan.fromHz);
+    SweepClock.SetInterval(kSweepShowMs);
+  } else {
+    tones_.UseToneStyle({Style.levelDb, Style.channels, Waveform::Sine});
+    LastFreq.reset();  // the first step is played whatever sounded before
+    PlayStep();
+  }
+  SweepClock.SetEnabled(true);
+}
+
+void Form1::SweepKey() {
+  if (sweep_) {
+    // Stopped where it is: the frequency shown goes on as a steady tone.
+    const std::int32_t hz = RoundToInt32(NumericValue(tFreq.Text()));
+    EndSweep();
+    HoldAt(hz);
+  } else if (LastSweep) {
+    StartSweep(*LastSweep);
+  } else {
+    OpenSweepDialog();
+  }
+}
+
+void Form1::SweepClock_Timer() {
+  if (!sweep_) return SweepClock.SetEnabled(false);
+  const SweepPlan& plan = sweep_->plan;
+  if (!sweep_->steps.empty()) {
+    if (plan.repeat == SweepRepeat::Once && sweep_->step + 1 >= static_cast<std::int64_t>(sweep_->steps.size())) {
+      const std::int32_t to = plan.toHz;
+      EndSweep();
+      return HoldAt(to);
+    }
+    ++sweep_->step;
+    return PlayStep();
+  }
+  const std::optional<SweepNow> now = tones_.SweepPosition();
+  if (!now) return;  // not heard yet
+  if (now->ended) {
+    const std::int32_t to = plan.toHz;
+    EndSweep();
+    return HoldAt(to);
+  }
+  ShowSwept(RoundToInt32(now->hz));
+}
+
+// Step k of a stepped sweep, counted from its start over its parts: its tone
+// played as any retune is, and the clock set for the next step, whose time
+// is counted from the sweep's start so that no hold's rounding adds up.
+void Form1::PlayStep() {
+  const std::vector<std::int32_t>& steps = sweep_->steps;
+  const auto count = static_cast<std::int64_t>(steps.size());
+  const std::int64_t k = sweep_->step;
+  std::int64_t at = k % (sweep_->plan.repeat == SweepRepeat::UpDown ? 2 * count : count);
+  if (at >= count) at = 2 * count - 1 - at;  // on the way back
+  const std::int32_t hz = steps[static_cast<std::size_t>(at)];
+  if (LastFreq != hz) {
+    LastFreq = hz;
+    tones_.StopSound();
+    tones_.PlayTone(hz);
+  }
+  ShowSwept(hz);
+  const std::chrono::duration<double> hold(sweep_->plan.seconds / static_cast<double>(count));
+  const auto due = sweep_->start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(hold * (k + 1));
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+  SweepClock.SetInterval(static_cast<int>(std::max<std::int64_t>(1, wait.count())));
+}
+
+void Form1::ShowSwept(std::int32_t hz) {
+  sweepShown_ = true;
+  tFreq.SetText(PlainNumberText(hz));
+  // In the box, as when it took the focus: a digit typed starts a new number.
+  if (tFreq.HasFocus()) tFreq.Select(0, static_cast<int>(tFreq.Text().size()));
+  hsHz.SetValue(hz);
+  sweepShown_ = false;
+}
+
+void Form1::HoldAt(std::int32_t hz) {
+  ShowSwept(hz);
+  LastFreq = hz;
+  tones_.StopSound();
+  tones_.PlayTone(hz);
+}
+
+void Form1::EndSweep() {
+  if (!sweep_) return;
+  const bool stepped = !sweep_->steps.empty();
+  sweep_.reset();
+  SweepClock.SetEnabled(false);
+  if (stepped) tones_.UseToneStyle(HeardStyle());
+  ShowStyle();
+}
+
+// The user's own frequency takes over: the poll plays it, crossfading from
+// the sweep, or typing has withdrawn output.
+void Form1::StopSweepForEdit() {
+  if (!sweep_) return;
+  EndSweep();
+  LastFreq.reset();
 }

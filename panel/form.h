@@ -36,7 +36,20 @@
 //   text put in the box by no key (its own menu's Paste, a middle click, a
 //                      drop) -> tFreq_Pasted -> SndEnabled(0), as a typed
 //                      digit does, then tFreq_Change.
+//   Sweeps. The menu's "Sweep..." -> the dialog's Start -> StartSweep; F9 ->
+//                      SweepKey. StartSweep turns output on through ckOut
+//                      (-> ckOut_Click -> SndEnabled, which leaves a sweep's
+//                      sound alone), then StopSound and PlaySweep, or the
+//                      first step's StopSound and PlayTone, and enables
+//                      SweepClock. SweepClock_Timer -> ShowSwept (tFreq and
+//                      hsHz written with sweepShown_ set, so their change
+//                      handlers do nothing) or the next step; at the end of
+//                      a sweep that runs once, EndSweep, then StopSound and
+//                      PlayTone at its end. Typing, a step button, the
+//                      scroll bar and the toggle -> EndSweep first; a style
+//                      change too, before it plays the tone in the new style.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,8 +57,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/sweep_plan.h"
 #include "engine/tone_style.h"
 #include "panel/display_scheme.h"
+#include "panel/sweep_dialog.h"
 #include "panel/tone_port.h"
 #include "platform/toolkit/command_button.h"
 #include "platform/toolkit/passive_controls.h"
@@ -75,6 +90,9 @@ class Form1 {
   std::array<std::unique_ptr<CommandButton>, 5> cHzUp;
   std::array<std::unique_ptr<CommandButton>, 5> cHzDn;
   Timer Timer1;
+  // Runs only while a sweep does: shows the frequency sounding about 20
+  // times a second, or times a stepped sweep's steps.
+  Timer SweepClock;
 
   // The frequency the poll last started; empty until it first does.
   std::optional<std::int32_t> LastFreq;
@@ -90,6 +108,9 @@ class Form1 {
   // stores the new one.
   std::function<void(const ToneStyle& before)> onStyleChange;
 
+  // The sweep last started, which F9 starts again and the dialog offers;
+  // start-up restores it. Empty until there has been one.
+  std::optional<SweepPlan> LastSweep;
 
   // Output switching and polling.
   void SndEnabled(std::int16_t enabled);  // any non-zero value is true
@@ -118,7 +139,16 @@ class Form1 {
   void StepLevel(int db);
   void StepChannels(int step);
   void StepWaveform(int step);
-  std::vector<Submenu> Form_ContextMenu();
+  std::vector<MenuEntry> Form_ContextMenu();
+
+  // Sweeps: the dialog, F9 and the command line.
+  void OpenSweepDialog();
+  void StartSweep(const SweepPlan& plan);
+  void SweepKey();  // starts the last sweep again, or stops the one running
+  bool Sweeping() const { return sweep_.has_value(); }
+  void SweepClock_Timer();
+  // The dialog, once it has been opened.
+  SweepDialog* OpenedSweepDialog() const { return sweepDialog_.get(); }
 
   // The unload's end of the tone: the poll stops, so nothing starts it again,
   // and the tone fades out; returns once the fade has been heard.
@@ -129,6 +159,24 @@ class Form1 {
   void ShowStyle();
   ToneStyle HeardStyle() const;  // the style as it sounds
   void Step(std::int16_t index, int direction);
+
+  // A sweep running: its plan, for a stepped one its tones and the step
+  // sounding (counted from the start, over parts and repeats), and when it
+  // started.
+  struct SweepRun {
+    SweepPlan plan;
+    std::vector<std::int32_t> steps;  // empty: continuous
+    std::int64_t step = 0;
+    std::chrono::steady_clock::time_point start;
+  };
+  std::optional<SweepRun> sweep_;
+  bool sweepShown_ = false;  // tFreq and hsHz are being written with the sweep's frequency
+  void ShowSwept(std::int32_t hz);
+  void PlayStep();
+  void EndSweep();  // forgets the sweep; what sounds is left to the caller
+  void StopSweepForEdit();
+  void HoldAt(std::int32_t hz);  // a steady tone at hz, shown
+  std::unique_ptr<SweepDialog> sweepDialog_;
 
   TonePort& tones_;
 };

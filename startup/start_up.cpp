@@ -14,6 +14,7 @@
 #include "startup/prog_ver.h"
 #include "startup/settings_keys.h"
 #include "startup/stored_style.h"
+#include "startup/stored_sweep.h"
 #include "startup/style_keeper.h"
 
 namespace {
@@ -21,7 +22,8 @@ namespace {
 double PositionPixels(const std::string& text) { return LocaleNumberValue(text).value_or(NumericValue(kDefaultPosition)); }
 }  // namespace
 
-void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, const StyleRequest& request) {
+void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, const StyleRequest& request,
+               const std::optional<SweepPlan>& sweep) {
   const ScreenMetrics screen = PrimaryScreenMetrics();
   state.PixelTwipsX = screen.twipsPerPixelX;
   state.PixelTwipsY = screen.twipsPerPixelY;
@@ -77,6 +79,8 @@ void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, cons
     keeper->Changed(before, f.Style);
   };
 
+  f.LastSweep = SweepFromSettings(stored.Sweep, stored.SweepScale, stored.SweepRepeat, stored.SweepSteps);
+  if (sweep) return f.StartSweep(*sweep);
   if (commanded) f.ckOut.SetValue(1);
   f.SndEnabled(-1);
 }
@@ -93,6 +97,7 @@ void Form_Unload(Form1& f, const StartUpState& state, int status) {
   }
   const std::string frequency = PlainNumberText(NumericValue(f.tFreq.Text()));
   const ToneStyle style = f.Style;
+  const std::optional<SweepPlan> sweep = f.LastSweep;
 
   // The program ends for the user at once; the file, however large, is
   // written after the window has gone and the tone has faded.
@@ -104,6 +109,12 @@ void Form_Unload(Form1& f, const StartUpState& state, int status) {
     settings.Level = LevelSetting(style.levelDb);
     settings.Channels = std::string(NameOf(style.channels));
     settings.Waveform = std::string(NameOf(style.waveform));
+  }
+  if (sweep) {
+    settings.Sweep = SweepText(*sweep);
+    settings.SweepScale = std::string(NameOf(sweep->scale));
+    settings.SweepRepeat = std::string(NameOf(sweep->repeat));
+    settings.SweepSteps = std::to_string(sweep->stepsPerOctave);
   }
   // The store has said on stderr what went wrong; the status says it too.
   EndProcess(SaveSettings(state.SettingsApp, state.SettingsSection, settings) ? status : 1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/sweep_plan.h"
 #include "engine/tone_style.h"
 
 class Form1;
@@ -36,10 +37,13 @@ struct StyleRequest {
 };
 
 // Runs once, before the window is first shown. commandLine is every argument
-// after the program's name that is no option, joined by single spaces.
-void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, const StyleRequest& request = {});
+// after the program's name that is no option, joined by single spaces. A
+// sweep asked for starts at once, from its own start frequency, and becomes
+// the last sweep; no start sweeps otherwise.
+void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, const StyleRequest& request = {},
+               const std::optional<SweepPlan>& sweep = std::nullopt);
 
 // The one unload every ending runs: reads the position, the frequency and the
-// style, takes the window off the screen, fades the tone out, stores them and ends
+// style and the last sweep, takes the window off the screen, fades the tone out, stores them and ends
 // the process with `status`, or with 1 when the store could not be written.
 [[noreturn]] void Form_Unload(Form1& f, const StartUpState& state, int status);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLineTest, testing::ValuesIn(kCases),
 TEST(CommandLineTexts, TheUsageNamesEveryOptionAndTheRangeTheProgramPlays) {
   const std::string usage = UsageText();
   EXPECT_EQ(usage.rfind("Usage: tonmesh [OPTION]... [FREQUENCY]\n", 0), 0u) << usage;
-  for (const char* option : {"  --one-period ", "  --level DB ", "  --channels MODE ", "  --waveform NAME "})
+  for (const char* option : {"  --one-period ", "  --level DB ", "  --channels MODE ", "  --waveform NAME ",
+                             "  --sweep FROM:TO:SECONDS", "  --sweep-scale log|linear ",
+                             "  --sweep-repeat once|loop|updown", "  --sweep-steps N "})
     EXPECT_NE(usage.find(option), std::string::npos) << option << " in " << usage;
   for (const ChannelMode mode : kChannelModes) EXPECT_NE(usage.find(NameOf(mode)), std::string::npos) << usage;
   for (const Waveform waveform : kWaveforms) EXPECT_NE(usage.find(NameOf(waveform)), std::string::npos) << usage;
@@ -151,6 +154,76 @@ TEST_P(StyleOptionsTest, GiveTheStyleOrNameTheBadValue) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StyleOptionsTest, testing::ValuesIn(kStyleCases),
                          [](const testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
+
+// The sweep's options: --sweep FROM:TO:SECONDS and how to sweep it, in
+// either form and any order; a value out of range or malformed is named, and
+// how to sweep without a sweep is refused.
+SweepPlan Sweep(std::int32_t from, std::int32_t to, double seconds, SweepScale scale = SweepScale::Log,
+                SweepRepeat repeat = SweepRepeat::Once, int steps = 0) {
+  return {from, to, seconds, scale, repeat, steps};
+}
+
+const std::string kSpanTakes =
+    "tonmesh: --sweep takes FROM:TO:SECONDS, whole hertz from 10 to 32767 and seconds from 0.1 to 600, not '";
+
+struct SweepCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::optional<SweepPlan> sweep;
+  std::string error;  // empty: a run
+};
+
+const SweepCase kSweepCases[] = {
+    {"None", {"440"}, std::nullopt, ""},
+    {"TheDefaults", {"--sweep", "20:20000:10"}, Sweep(20, 20000, 10), ""},
+    {"EveryOptionAfterAnEqualsSign",
+     {"--sweep=32767:10:0.1", "--sweep-scale=linear", "--sweep-repeat=updown", "--sweep-steps=96"},
+     Sweep(32767, 10, 0.1, SweepScale::Linear, SweepRepeat::UpDown, 96), ""},
+    {"HowBeforeWhat", {"--sweep-steps", "3", "--sweep-repeat", "loop", "--sweep", "100:1600:600"},
+     Sweep(100, 1600, 600, SweepScale::Log, SweepRepeat::Loop, 3), ""},
+    {"StepsZeroIsContinuous", {"--sweep", "50:60:2.5", "--sweep-steps", "0"}, Sweep(50, 60, 2.5), ""},
+    {"BelowTheLowest", {"--sweep", "9:1000:1"}, std::nullopt, kSpanTakes + "9:1000:1'\n"},
+    {"AboveTheHighest", {"--sweep=10:32768:1"}, std::nullopt, kSpanTakes + "10:32768:1'\n"},
+    {"TooShort", {"--sweep", "20:200:0.09"}, std::nullopt, kSpanTakes + "20:200:0.09'\n"},
+    {"TooLong", {"--sweep", "20:200:600.5"}, std::nullopt, kSpanTakes + "20:200:600.5'\n"},
+    {"AFractionOfAHertz", {"--sweep", "20.5:200:1"}, std::nullopt, kSpanTakes + "20.5:200:1'\n"},
+    {"NoDuration", {"--sweep", "20:200"}, std::nullopt, kSpanTakes + "20:200'\n"},
+    {"AnExponent", {"--sweep", "20:200:1e1"}, std::nullopt, kSpanTakes + "20:200:1e1'\n"},
+    {"ANegativeDuration", {"--sweep", "20:200:-1"}, std::nullopt, kSpanTakes + "20:200:-1'\n"},
+    {"Empty", {"--sweep="}, std::nullopt, kSpanTakes + "'\n"},
+    {"ALineBreakShownEscaped", {"--sweep", "20:200:1\n"}, std::nullopt, kSpanTakes + "20:200:1\\n'\n"},
+    {"NoValue", {"--sweep"}, std::nullopt,
+     "tonmesh: --sweep needs a value: FROM:TO:SECONDS, whole hertz from 10 to 32767 and seconds from 0.1 to 600\n"},
+    {"AnUnknownScale", {"--sweep", "20:200:1", "--sweep-scale", "Log"}, std::nullopt,
+     "tonmesh: --sweep-scale takes log or linear, not 'Log'\n"},
+    {"AnUnknownRepeat", {"--sweep", "20:200:1", "--sweep-repeat=twice"}, std::nullopt,
+     "tonmesh: --sweep-repeat takes once, loop or updown, not 'twice'\n"},
+    {"TooManySteps", {"--sweep", "20:200:1", "--sweep-steps", "97"}, std::nullopt,
+     "tonmesh: --sweep-steps takes a whole number of steps per octave from 0 to 96, not '97'\n"},
+    {"NegativeSteps", {"--sweep", "20:200:1", "--sweep-steps=-1"}, std::nullopt,
+     "tonmesh: --sweep-steps takes a whole number of steps per octave from 0 to 96, not '-1'\n"},
+    {"FractionalSteps", {"--sweep", "20:200:1", "--sweep-steps", "1.5"}, std::nullopt,
+     "tonmesh: --sweep-steps takes a whole number of steps per octave from 0 to 96, not '1.5'\n"},
+    {"ScaleWithoutASweep", {"--sweep-scale", "linear", "440"}, std::nullopt,
+     "tonmesh: --sweep-scale needs --sweep FROM:TO:SECONDS\n"},
+    {"RepeatWithoutASweep", {"--sweep-repeat=loop"}, std::nullopt,
+     "tonmesh: --sweep-repeat needs --sweep FROM:TO:SECONDS\n"},
+    {"StepsWithoutASweep", {"--sweep-steps", "12"}, std::nullopt,
+     "tonmesh: --sweep-steps needs --sweep FROM:TO:SECONDS\n"},
+};
+
+class SweepOptionsTest : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(SweepOptionsTest, GiveTheSweepOrNameTheBadValue) {
+  const SweepCase& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  EXPECT_EQ(line.action, c.error.empty() ? Action::Run : Action::BadValue);
+  EXPECT_EQ(line.error, c.error);
+  EXPECT_EQ(line.sweep, c.sweep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SweepOptionsTest, testing::ValuesIn(kSweepCases),
+                         [](const testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTexts, AnUnknownOptionIsNamedWithAHintOnOneLine) {
   EXPECT_EQ(UnknownOptionText("--bogus"), "tonmesh: unknown option '--bogus' (try 'tonmesh --help')\n");

@@ -158,6 +158,49 @@ TEST(LoopRenderer, AfterReleasingTheFadedSoundItRendersFromTheFadeEndAlike) {
   EXPECT_DEBUG_DEATH(Render(r, 1000, 10), "released");
 }
 
+// A sweep in the renderer: placed by position, its frame 0 where its fade-in
+// begins, so that after the fade every sample is the sweep's own, and any
+// stretch rendered again (a change overwriting the queue) is the same; a
+// loop that follows it enters at the phase nearest the sweep's.
+TEST(LoopRenderer, PlaysASweepByItsPositionAndALoopAfterItInItsPhase) {
+  const LoopImage before = Exact(1000);
+  const auto sweepImage = std::make_unique<LoopImage>();
+  const SweepWave sweep({300, 5000, 0.5, SweepScale::Log, SweepRepeat::Once, 0}, kFramesPerSecond, ToneStyle{});
+  sweepImage->MakeSweep(sweep);
+  const LoopImage after = Exact(5000);
+  constexpr std::int64_t kSweepAt = 3001, kLoopAt = 40000;
+  LoopRenderer r;
+  r.Restart(&before, 0);
+  r.Retarget(sweepImage.get(), kSweepAt);
+  EXPECT_EQ(r.SweepStart(), kSweepAt);
+  const auto all = Render(r, 0, kLoopAt);
+  std::vector<std::int16_t> own(static_cast<std::size_t>(2 * (kLoopAt - kSweepAt)));
+  sweep.Render(0, own.data(), kLoopAt - kSweepAt);
+  for (std::int64_t f = kSweepAt + LoopRenderer::kFadeFrames; f < kLoopAt; ++f)
+    for (int ch = 0; ch < 2; ++ch)
+      ASSERT_EQ(all[2 * f + ch], own[2 * (f - kSweepAt) + ch]) << "frame " << f << " channel " << ch;
+  int largest = 0;  // through the fade into the sweep: no step beyond the tones' own
+  for (std::int64_t i = 2 * kSweepAt - 20; i < 2 * (kSweepAt + LoopRenderer::kFadeFrames) + 20; ++i)
+    largest = std::max(largest, std::abs(all[static_cast<std::size_t>(i)] - all[static_cast<std::size_t>(i - 2)]));
+  EXPECT_LT(largest, 5600);  // a 1000 Hz tone alone steps up to about 4600
+  // Rendered again in odd pieces, from inside the fade on: the same samples.
+  for (std::int64_t from = kSweepAt + 17; from < kLoopAt - 999;) {
+    const auto piece = Render(r, from, 999);
+    ASSERT_TRUE(std::equal(piece.begin(), piece.end(), all.begin() + 2 * from)) << "from " << from;
+    from += 999 + 1234;
+  }
+
+  r.Retarget(&after, kLoopAt);
+  EXPECT_EQ(r.SweepStart(), -1);
+  const auto out = Render(r, kLoopAt, 2 * after.frames + LoopRenderer::kFadeFrames);
+  const long entry = LoopStartIn(out, after, LoopRenderer::kFadeFrames);
+  ASSERT_GE(entry, 0) << "the loop does not play after the fade";
+  const std::int64_t kNew = (after.frames - entry % after.frames) % after.frames;
+  double apart = std::fabs(sweep.PhaseAt(kLoopAt - kSweepAt) - PhaseAt(after, kNew));
+  apart = std::min(apart, 1 - apart);
+  EXPECT_LE(apart, 0.5 / after.frames + 1e-9) << "entered " << apart << " cycles from the sweep's phase";
+}
+
 TEST(ReadLoopImage, RefusesWhatIsNotATone) {
   LoopImage out;
   static WaveRecord wav;

@@ -73,8 +73,10 @@ TEST(NoiseLoopFrames, AreAtLeastFourSecondsAtEveryRateAndFitTheImage) {
   EXPECT_EQ(NoiseLoopFrames(kHighestFramesPerSecond), kWaveCapacityFrames);
 }
 
-// The same settings give the same samples, whatever was built in between;
-// white and pink do not depend on the frequency, and the band follows it.
+// The same settings give the same samples, whatever was built in between
+// (a build right after one of the same spectrum scales its waves again, one
+// after another rate transforms afresh); white and pink do not depend on the
+// frequency, and the band follows it.
 TEST(NoiseImages, TheSameSettingsGiveTheSameSamplesAndOnlyTheBandFollowsTheFrequency) {
   for (const Waveform noise : {WF::White, WF::Pink, WF::Band}) {
     SCOPED_TRACE(std::string(NameOf(noise)));
@@ -87,6 +89,10 @@ TEST(NoiseImages, TheSameSettingsGiveTheSameSamplesAndOnlyTheBandFollowsTheFrequ
       EXPECT_NE(other, first);
     else
       EXPECT_EQ(other, first) << "a frequency above half the rate changed the noise";
+    const ToneStyle otherStyle{-20, CM::LeftOnly, noise};
+    const auto scaledAgain = NoiseFrames(48000, 440, otherStyle);
+    NoiseFrames(44100, 1000, {0, CM::InPhase, noise});
+    EXPECT_EQ(NoiseFrames(48000, 440, otherStyle), scaledAgain);
   }
 }
 

@@ -128,7 +128,7 @@ TEST_F(StyleTest, TheContextMenuListsEverySettingWithTheCurrentOnesCheckedAndSet
   ASSERT_NE(menu, nullptr);
   std::vector<std::string> submenus;
   for (QAction* action : menu->actions()) submenus.push_back(Plain(action->text()));
-  EXPECT_EQ(submenus, (std::vector<std::string>{"Level", "Channels", "Waveform"}));
+  EXPECT_EQ(submenus, (std::vector<std::string>{"Level", "Channels", "Waveform", "Sweep\u2026"}));
   const auto checked = [&](const std::string& submenu) {
     std::vector<std::string> on;
     for (const auto& [caption, action] : Choices(menu, submenu))

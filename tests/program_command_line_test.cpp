@@ -60,6 +60,11 @@ const Case kCases[] = {
      "tonmesh: --level takes a whole number of dB from -60 to 0, not '5'\n"},
     {"ABadWaveformEndsWithStatus2", {"--waveform=brown"}, false, 2, "",
      "tonmesh: --waveform takes sine, square, triangle, sawtooth, white, pink or band, not 'brown'\n"},
+    {"ASweepOutOfRangeEndsWithStatus2", {"--sweep", "20:20000:601", "440"}, false, 2, "",
+     "tonmesh: --sweep takes FROM:TO:SECONDS, whole hertz from 10 to 32767 and seconds from 0\\.1 to 600, not "
+     "'20:20000:601'\n"},
+    {"HowToSweepWithoutASweepEndsWithStatus2", {"--sweep-steps=3"}, false, 2, "",
+     "tonmesh: --sweep-steps needs --sweep FROM:TO:SECONDS\n"},
     {"VersionIntoAFullDisk", {"--version"}, true, 1, "", "tonmesh: [^\n]*write error[^\n]*\n"},
     {"HelpIntoAFullDisk", {"--help"}, true, 1, "", "tonmesh: [^\n]*write error[^\n]*\n"},
     {"NoDisplayAtAll", {"1000"}, false, 1, "", "tonmesh: [^\n]*display[^\n]*\n"},

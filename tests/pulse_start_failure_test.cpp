@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/sweep.h"
 #include "platform/sound/pulse_library.h"
 #include "platform/sound/pulse_sound_service.h"
 #include "tests/support/loop_match.h"
@@ -283,6 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Fault{"WakeEvent", Step::IoNew, 1},
                     Fault{"ConnectTimeout", Step::TimeNew, 1}, Fault{"ReconnectTimer", Step::TimeNew, 2},
                     Fault{"StreamSwitchTimer", Step::TimeNew, 3}, Fault{"CorkTimer", Step::TimeNew, 4},
+                    Fault{"SweepTimer", Step::TimeNew, 5},
                     Fault{"ContextProperties", Step::ProplistNew, 1}, Fault{"ContextProperty", Step::ProplistSets, 1},
                     Fault{"StreamProperties", Step::ProplistNew, 2},
                     Fault{"StreamProperty", Step::ProplistSets, 5},  // the context has four
@@ -310,8 +312,8 @@ TEST_F(CountedStart, AToneSoundsOnceAFailedStartIsTriedAgain) {
 }
 
 // All of libpulse belongs to the audio thread: the event thread's calls,
-// from the first tone through a retune, a stop and the end, only hand over
-// and never take the audio thread's lock.
+// from the first tone through a retune, a stop, a sweep and its clock and
+// the end, only hand over and never take the audio thread's lock.
 TEST_F(CountedStart, TheEventThreadNeverTakesTheAudioThreadsLock) {
   if (const std::string missing = MissingPrograms({"pulseaudio"}); !missing.empty()) GTEST_SKIP() << missing;
   SoundServer server;
@@ -332,6 +334,9 @@ TEST_F(CountedStart, TheEventThreadNeverTakesTheAudioThreadsLock) {
     service.TakeNotices();
     service.PlaySound(nullptr, SND_ASYNC);
     service.TakeNotices();
+    service.PlaySweep(SweepWave(SweepPlan{.fromHz = 100, .toHz = 1000, .seconds = 2}, service.SinkRate(), ToneStyle{}));
+    for (int i = 0; i < 500 && service.SweepFramesPlayed() < 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_GE(service.SweepFramesPlayed(), 0) << "the sweep's clock never started";
     service.PlaySound(&image, kLoopFlags);
     service.Finish();
   }

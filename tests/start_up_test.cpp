@@ -20,12 +20,13 @@ namespace {
 class StartUpTest : public testing::Test {
  protected:
   void TearDown() override { panel.reset(); }
-  Form1& Start(const std::string& ini, const std::string& commandLine, const StyleRequest& request = {}) {
+  Form1& Start(const std::string& ini, const std::string& commandLine, const StyleRequest& request = {},
+               const std::optional<SweepPlan>& sweep = std::nullopt) {
     if (!ini.empty()) config.Write("[Tonmesh]\n" + ini);
     state = {};
     panel = std::make_unique<Form1>(
         tones, [this](Form1& f, int status) { Form_Unload(f, state, status); });
-    Form_Load(*panel, state, commandLine, request);
+    Form_Load(*panel, state, commandLine, request, sweep);
     return *panel;
   }
 
@@ -283,6 +284,51 @@ TEST_F(StartUpTest, TheOnePeriodLoopShowsTheSineAndKeepsTheStoredWaveform) {
   EXPECT_EQ(f.lStyle.Caption(), "left only") << "no other waveform to step to";
   EXPECT_EQ(EndingStatus([&] { f.form.Close(); }), 0);
   EXPECT_NE(config.Read().find("Waveform=triangle\n"), std::string::npos) << config.Read();
+}
+
+// The last sweep: read key by key, a garbled one as its default; none when
+// the file holds none of its keys.
+TEST_F(StartUpTest, TheStoredSweepReadsWithDefaultsForWhatIsMissingOrGarbled) {
+  using SS = SweepScale;
+  using SR = SweepRepeat;
+  const std::pair<std::string, std::optional<SweepPlan>> cases[] = {
+      {"Frequency=440\n", std::nullopt},
+      {"Sweep=100:50:0.5\nSweepScale=linear\nSweepRepeat=updown\nSweepSteps=12\n",
+       SweepPlan{100, 50, 0.5, SS::Linear, SR::UpDown, 12}},
+      {"Sweep=\"30:3000:600\"\nSweepRepeat=loop\n", SweepPlan{30, 3000, 600, SS::Log, SR::Loop, 0}},
+      {"SweepSteps=3\n", SweepPlan{20, 20000, 10, SS::Log, SR::Once, 3}},
+      {"Sweep=9:3000:1\nSweepScale=exp\nSweepRepeat=twice\nSweepSteps=97\n", SweepPlan{}},
+      {"Sweep=30:3000\nSweepSteps=-1\n", SweepPlan{}},
+      {"Sweep=\n", SweepPlan{}},
+  };
+  for (const auto& [ini, sweep] : cases) {
+    SCOPED_TRACE(ini);
+    Form1& f = Start(ini, "");
+    EXPECT_EQ(f.LastSweep, sweep);
+    EXPECT_FALSE(f.Sweeping()) << "a start never sweeps unless asked to";
+    EXPECT_EQ(f.ckOut.Value(), 0);
+  }
+}
+
+TEST_F(StartUpTest, ASweepAskedForStartsAtOnceInTheStoredStyleAndIsStoredAsTheLast) {
+  const SweepPlan asked{200, 100, 2, SweepScale::Linear, SweepRepeat::Loop, 0};
+  Form1& f = Start("Level=-30\nSweep=20:20000:10\n", "440", {}, asked);
+  EXPECT_TRUE(f.Sweeping());
+  EXPECT_EQ(f.ckOut.Value(), 1);
+  EXPECT_EQ(f.tFreq.Text(), "200");
+  EXPECT_EQ(tones.Take(), (std::vector<std::string>{"style -30 dB quadrature sine", "stop", "sweep 200:100:2 linear loop"}));
+  EXPECT_EQ(f.LastSweep, asked);
+  EXPECT_EQ(EndingStatus([&] { f.form.Close(); }), 0);
+  const std::string file = config.Read();
+  for (const char* line : {"Sweep=200:100:2\n", "SweepScale=linear\n", "SweepRepeat=loop\n", "SweepSteps=0\n"})
+    EXPECT_NE(file.find(line), std::string::npos) << line << " in " << file;
+  EXPECT_EQ(Start("", "").LastSweep, asked);
+
+  // A file that never held a sweep gains no line of one.
+  config.Write("[Tonmesh]\nFrequency=440\n");
+  Form1& plain = Start("", "");
+  EXPECT_EQ(EndingStatus([&] { plain.form.Close(); }), 0);
+  EXPECT_EQ(config.Read().find("Sweep"), std::string::npos) << config.Read();
 }
 
 TEST(ProgVer, JoinsMajorTwoDigitMinorAndARevisionLetter) {

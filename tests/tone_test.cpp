@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -87,6 +88,43 @@ TEST_F(ToneTest, TheExactLoopIsBuiltAgainWhenTheSinksRateChanges) {
 
   UseLoopShape(LoopShape::OnePeriod);
   EXPECT_EQ(service.replay, nullptr);
+}
+
+// A sweep follows the sink too: at a new rate it starts again from its
+// beginning, built at that rate in the same level and channels.
+TEST_F(ToneTest, ASweepStartsAgainAtTheSinksNewRate) {
+  UseToneStyle({-6, ChannelMode::LeftOnly, Waveform::Sine});
+  const SweepPlan plan{100, 1000, 2, SweepScale::Linear, SweepRepeat::Loop, 0};
+  StopSound();
+  PlaySweep(plan);
+  ASSERT_EQ(service.sweeps.size(), 1u);
+  EXPECT_EQ(service.sweeps[0].Rate(), 44100);
+  ASSERT_NE(service.replay, nullptr);
+
+  service.calls.clear();
+  service.replay();  // the same rate: nothing to build
+  EXPECT_EQ(service.sweeps.size(), 1u);
+  EXPECT_TRUE(service.calls.empty());
+
+  service.sinkRate = 96000;
+  service.replay();
+  ASSERT_EQ(service.sweeps.size(), 2u);
+  ASSERT_EQ(service.calls.size(), 1u);
+  EXPECT_EQ(service.calls[0].sound, nullptr);  // stopped, then started afresh
+  const SweepWave& again = service.sweeps[1];
+  EXPECT_EQ(again.Rate(), 96000);
+  EXPECT_EQ(again.PartFrames(), 2 * 96000);
+  std::int16_t first[2 * 100];
+  again.Render(0, first, 100);
+  const SweepWave expected(plan, 96000, {-6, ChannelMode::LeftOnly, Waveform::Sine});
+  std::int16_t wanted[2 * 100];
+  expected.Render(0, wanted, 100);
+  EXPECT_TRUE(std::equal(first, first + 200, wanted));
+
+  StopSound();  // a stopped sweep stays stopped
+  service.sinkRate = 48000;
+  service.replay();
+  EXPECT_EQ(service.sweeps.size(), 2u);
 }
 
 // The style chosen is in every image from then on, the one built again at

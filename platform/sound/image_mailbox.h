@@ -40,11 +40,9 @@ class ImageMailbox {
   }
   // Any thread: a published image waits, not yet taken.
   bool FreshWaiting() const { return (middle_.load(std::memory_order_acquire) & kFresh) != 0; }
-  // The audio thread's two images. TakeFresh and UndoTake change them only on
-  // the audio thread, inside libpulse callbacks, which run with the mainloop
-  // lock held; so another thread may read them only while holding that lock
-  // (the sound service's event thread does, when it drops the connection or
-  // waits for the end of the sound).
+  // Audio thread only: its two images, which TakeFresh and UndoTake change.
+  // The event thread never reads them; it learns what plays from the
+  // player's atomics.
   const LoopImage& Current() const { return slots_[current_]; }
   const LoopImage& Previous() const { return slots_[previous_]; }
 

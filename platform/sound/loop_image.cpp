@@ -10,6 +10,7 @@ std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[
 }  // namespace
 
 bool ReadLoopImage(const void* wav, LoopImage& out) {
+  out.sweep.reset();
   const auto* h = static_cast<const unsigned char*>(wav);
   if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0 ||
       std::memcmp(h + 12, "fmt ", 4) != 0 || U32(h + 16) != 16 || std::memcmp(h + 36, "data", 4) != 0)

@@ -1,13 +1,16 @@
 #pragma once
-// One looped sound as the audio thread plays it: interleaved 16-bit stereo
-// frames, or silence when it has none.
+// One sound as the audio thread plays it: a loop of interleaved 16-bit
+// stereo frames, a sweep rendered from its formula, or silence when it has
+// neither.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
+#include "engine/sweep.h"
 #include "engine/wave_image.h"
 
 struct LoopImage {
-  std::int32_t frames = 0;  // 0 is silence
+  std::int32_t frames = 0;  // 0: no loop (silence, or a sweep)
   std::int32_t rate = kFramesPerSecond;
   // The whole periods of the tone the loop holds (its frame i sits at i *
   // periods / frames of a cycle), so that a change can keep the tone's phase;
@@ -16,11 +19,30 @@ struct LoopImage {
   // Only the first `frames` are the sound. Left uninitialised: most loops are
   // short, and the pages past them are then never touched.
   std::int16_t samples[kChannels * kWaveCapacityFrames];
+  // A sweep plays in place of the loop (frames is then 0), its frame 0 where
+  // its fade-in begins. A plain value, so the event thread copies it into
+  // the mailbox's slot and the audio thread renders it without allocating.
+  std::optional<SweepWave> sweep;
 
-  bool IsSilence() const { return frames == 0; }
+  bool IsSilence() const { return frames == 0 && !sweep; }
+  bool IsSweep() const { return sweep.has_value(); }
+  // A sweep always starts again from its beginning, so it is never the
+  // sound already playing.
   bool SameSoundAs(const LoopImage& other) const {
-    return frames == other.frames && (IsSilence() || (rate == other.rate && periods == other.periods)) &&
+    return !IsSweep() && !other.IsSweep() && frames == other.frames &&
+           (IsSilence() || (rate == other.rate && periods == other.periods)) &&
            std::equal(samples, samples + 2 * frames, other.samples);
+  }
+  // Turns the slot into silence, or into `wave` at its rate.
+  void MakeSilence() {
+    frames = 0;
+    sweep.reset();
+  }
+  void MakeSweep(const SweepWave& wave) {
+    frames = 0;
+    periods = 0;
+    rate = wave.Rate();
+    sweep = wave;
   }
 };
 

@@ -46,6 +46,13 @@ void LoopRenderer::Restart(const LoopImage* image, std::int64_t at, std::int32_t
   fadeStart_ = at;
 }
 
+void LoopRenderer::Resume(std::int64_t at) {
+  fadedReleased_ = false;
+  from_ = &Silence();
+  fromAnchor_ = 0;
+  fadeStart_ = at;
+}
+
 void LoopRenderer::Retarget(const LoopImage* image, std::int64_t at) {
   const std::int64_t anchor = AnchorInPhase(image, at);
   fadedReleased_ = false;
@@ -60,13 +67,20 @@ void LoopRenderer::Retarget(const LoopImage* image, std::int64_t at) {
 // cycle; with P and N coprime, as in every exact loop, each step of 1 / N
 // of a cycle is some frame's.
 std::int64_t LoopRenderer::AnchorInPhase(const LoopImage* image, std::int64_t at) const {
-  if (to_->IsSilence() || image->IsSilence()) return at;
-  const std::int64_t k = Mod(at - toAnchor_, to_->frames);  // the current sound's frame at `at`
-  if (image->frames == to_->frames && image->periods == to_->periods) return at - k;
-  if (to_->periods == 0 || image->periods == 0) return at;
-  const std::int64_t oldSteps = to_->frames, newSteps = image->frames;
-  const std::int64_t phase = k * to_->periods % oldSteps;  // in steps of 1 / oldSteps
-  const std::int64_t nearest = (2 * phase * newSteps + oldSteps) / (2 * oldSteps) % newSteps;
+  if (to_->IsSilence() || image->IsSilence() || image->IsSweep()) return at;
+  if (image->periods == 0) return at;
+  const std::int64_t newSteps = image->frames;
+  std::int64_t nearest = 0;  // the new loop's phase nearest the current sound's, in steps of 1 / newSteps
+  if (to_->IsSweep()) {
+    nearest = std::llround(to_->sweep->PhaseAt(at - toAnchor_) * static_cast<double>(newSteps)) % newSteps;
+  } else {
+    const std::int64_t k = Mod(at - toAnchor_, to_->frames);  // the current sound's frame at `at`
+    if (image->frames == to_->frames && image->periods == to_->periods) return at - k;
+    if (to_->periods == 0) return at;
+    const std::int64_t oldSteps = to_->frames;
+    const std::int64_t phase = k * to_->periods % oldSteps;  // in steps of 1 / oldSteps
+    nearest = (2 * phase * newSteps + oldSteps) / (2 * oldSteps) % newSteps;
+  }
   const std::int64_t inverse = InverseMod(image->periods, newSteps);
   if (inverse < 0) return at;
   return at - nearest * inverse % newSteps;
@@ -79,41 +93,45 @@ void LoopRenderer::ReleaseFadedSound() {
   from_ = &Silence();
 }
 
-std::int16_t LoopRenderer::SampleOf(const LoopImage* image, std::int64_t anchor, std::int64_t pos, int channel) {
-  if (image->IsSilence()) return 0;
-  std::int64_t k = (pos - anchor) % image->frames;
-  if (k < 0) k += image->frames;
-  return image->samples[2 * k + channel];
+void LoopRenderer::RenderSound(const LoopImage* image, std::int64_t anchor, std::int64_t from, std::int16_t* out,
+                               std::int64_t frames) {
+  if (image->IsSweep()) {
+    // Nothing of a sweep sounds before its frame 0.
+    const std::int64_t before = std::clamp<std::int64_t>(anchor - from, 0, frames);
+    std::memset(out, 0, static_cast<std::size_t>(before) * 2 * sizeof(std::int16_t));
+    image->sweep->Render(from + before - anchor, out + 2 * before, frames - before);
+    return;
+  }
+  if (image->IsSilence()) {
+    std::memset(out, 0, static_cast<std::size_t>(frames) * 2 * sizeof(std::int16_t));
+    return;
+  }
+  std::int64_t k = Mod(from - anchor, image->frames);
+  for (std::int64_t i = 0; i < frames;) {
+    const std::int64_t run = std::min(frames - i, image->frames - k);
+    std::memcpy(out + 2 * i, image->samples + 2 * k, static_cast<std::size_t>(run) * 2 * sizeof(std::int16_t));
+    i += run;
+    k = 0;
+  }
 }
 
 void LoopRenderer::Render(std::int64_t from, std::int16_t* out, std::int64_t frames) const {
-  std::int64_t i = 0;
-  // Before and during a fade, frame by frame.
-  for (; i < frames && from + i < FadeEnd(); ++i) {
-    assert(!fadedReleased_ && "the sound faded from was released");
-    const std::int64_t pos = from + i;
+  // Before the fade the old sound, after it the new one, and between them
+  // both, mixed frame by frame.
+  const std::int64_t fadeFrom = std::clamp<std::int64_t>(fadeStart_ - from, 0, frames);
+  const std::int64_t fadeTo = std::clamp<std::int64_t>(FadeEnd() - from, 0, frames);
+  if (fadeTo > 0) assert(!fadedReleased_ && "the sound faded from was released");
+  if (fadeFrom > 0) RenderSound(from_, fromAnchor_, from, out, fadeFrom);
+  RenderSound(to_, toAnchor_, from + fadeFrom, out + 2 * fadeFrom, frames - fadeFrom);
+  if (fadeTo <= fadeFrom) return;
+  std::int16_t old[2 * FadeFramesAt(kHighestFramesPerSecond)];
+  RenderSound(from_, fromAnchor_, from + fadeFrom, old, fadeTo - fadeFrom);
+  for (std::int64_t i = fadeFrom; i < fadeTo; ++i) {
+    const float w = fadeIn_[from + i - fadeStart_];
     for (int ch = 0; ch < 2; ++ch) {
-      const std::int16_t old = SampleOf(from_, fromAnchor_, pos, ch);
-      if (pos < fadeStart_) {
-        out[2 * i + ch] = old;
-      } else {
-        const float w = fadeIn_[pos - fadeStart_];
-        out[2 * i + ch] = static_cast<std::int16_t>(std::lrint((1.0f - w) * old + w * SampleOf(to_, toAnchor_, pos, ch)));
-      }
+      const std::int16_t was = old[2 * (i - fadeFrom) + ch];
+      out[2 * i + ch] = static_cast<std::int16_t>(std::lrint((1.0f - w) * was + w * out[2 * i + ch]));
     }
-  }
-  // After it, whole runs of the loop.
-  if (i == frames) return;
-  if (to_->IsSilence()) {
-    std::memset(out + 2 * i, 0, static_cast<std::size_t>(frames - i) * 2 * sizeof(std::int16_t));
-    return;
-  }
-  std::int64_t k = Mod(from + i - toAnchor_, to_->frames);
-  while (i < frames) {
-    const std::int64_t run = std::min(frames - i, to_->frames - k);
-    std::memcpy(out + 2 * i, to_->samples + 2 * k, static_cast<std::size_t>(run) * 2 * sizeof(std::int16_t));
-    i += run;
-    k = 0;
   }
 }
 

@@ -84,6 +84,15 @@ bool PlaybackStream::Played(std::int64_t& frames) const {
   return true;
 }
 
+bool PlaybackStream::PlayingWhenTimed(std::int64_t& frame, pa_usec_t& age) const {
+  const pa_timing_info* timing = stream_ != nullptr ? pulse_->stream_get_timing_info(stream_) : nullptr;
+  if (timing == nullptr || timing->read_index_corrupt || timing->playing == 0) return false;
+  // The sink takes from the read index and plays it sink_usec later.
+  frame = timing->read_index / kBytesPerFrame - FramesIn(timing->sink_usec, rate_);
+  age = pulse_->timeval_age(&timing->timestamp);
+  return true;
+}
+
 bool PlaybackStream::Running() const {
   const pa_timing_info* timing = stream_ != nullptr ? pulse_->stream_get_timing_info(stream_) : nullptr;
   return timing != nullptr && timing->playing != 0 && !timing->read_index_corrupt;

@@ -46,6 +46,10 @@ class PlaybackStream {
   pa_stream* Handle() const { return stream_; }
   // How far the sink has played, in frames; false when the server's clock is not known.
   bool Played(std::int64_t& frames) const;
+  // From the last timing answer itself: the frame the sink was playing when
+  // the server measured it, and how long ago that was; false while none is
+  // known or the sink did not yet take from the stream.
+  bool PlayingWhenTimed(std::int64_t& frame, pa_usec_t& age) const;
   // The last timing answer says the sink takes from the stream.
   bool Running() const;
 

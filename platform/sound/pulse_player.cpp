@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -71,7 +72,7 @@ bool PulsePlayer::Start(const PulseLibrary& pulse) {
   // audio production tools.
   started_ = wakeEvent_ != nullptr && MakeTimer(connectTimeout_, &PulsePlayer::ConnectTimedOut) &&
              MakeTimer(reconnect_, &PulsePlayer::ReconnectDue) && MakeTimer(switchStream_, &PulsePlayer::SwitchDue) &&
-             MakeTimer(rest_, &PulsePlayer::RestDue) &&
+             MakeTimer(rest_, &PulsePlayer::RestDue) && MakeTimer(sweepDue_, &PulsePlayer::SweepDue) &&
              (contextProperties_ = Properties(pulse, {{PA_PROP_APPLICATION_NAME, "Quarvel Tonmesh"},
                                                       {PA_PROP_APPLICATION_ID, "com.quarvel.Tonmesh"},
                                                       {PA_PROP_APPLICATION_ICON_NAME, "tonmesh"},
@@ -93,7 +94,7 @@ void PulsePlayer::Stop() {
 // No audio thread runs: every part goes, streams and link first.
 void PulsePlayer::Release() {
   CloseLink();
-  for (Timer* timer : {&rest_, &switchStream_, &reconnect_, &connectTimeout_}) {
+  for (Timer* timer : {&sweepDue_, &rest_, &switchStream_, &reconnect_, &connectTimeout_}) {
     if (timer->event != nullptr) api_->time_free(timer->event);
     timer->event = nullptr;
   }
@@ -216,6 +217,7 @@ void PulsePlayer::CloseStreams() {
     voice.writer.Stop();
   }
   crossing_ = false;
+  sweepClock_.Clear();
 }
 
 void PulsePlayer::ConnectTimedOut() {
@@ -411,6 +413,8 @@ void PulsePlayer::OverwriteQueue() {
   // there, without asking the sink to take back what it mixed.
   const std::int64_t at = voice.writer.ChangeStart();
   voice.writer.Change(fresh, at);
+  PublishSweepClock();
+  if (voice.writer.Owes()) ArmIn(sweepDue_, 0);
   if (fresh->IsSilence()) {
     // A stop corks the stream after a second of silence.
     silentSince_ = at + voice.writer.FadeFrames();
@@ -452,6 +456,8 @@ void PulsePlayer::CrossfadeWhenTimed() {
   incoming_->writer.Change(&mailbox_.Current(), atNew);
   playing_->writer.Change(nullptr, atOld);
   crossfaded_ = true;
+  PublishSweepClock();
+  if (incoming_->writer.Owes()) ArmIn(sweepDue_, 0);
   silentSince_ = atOld + playing_->writer.FadeFrames();
   const std::int32_t rate = playing_->stream.Rate();
   ArmIn(switchStream_, UsecOf(AtRate(ShapeFor(playing_->stream.OnPipeWire()).rewriteAheadFrames, rate) +
@@ -481,6 +487,41 @@ void PulsePlayer::RestDue() {
   if (finishing_) return CloseWhenHeard();
   const std::int64_t second = AtRate(kCorkAfterSilentFrames, playing_->stream.Rate());
   if (!crossing_ && SilencePlayedFor(second, rest_)) SetCorked(true);
+}
+
+// A sweep's queue, a piece each turn of the loop, each sent before the next
+// is rendered; and, until the sink takes from the stream, its timing again.
+void PulsePlayer::SweepDue() {
+  bool owed = false;
+  for (Voice& voice : voices_)
+    if (voice.stream.Ready()) owed = voice.writer.WriteOwed() || owed;
+  if (owed) ArmIn(sweepDue_, 0);
+  if (!sweepUntimed_) return;
+  sweepUntimed_ = false;
+  Voice& voice = crossing_ && crossfaded_ ? *incoming_ : *playing_;
+  if (voice.stream.Ready()) voice.stream.AskForTiming();
+}
+
+// When the sweep's frame 0 played, or will, on the steady clock: from the
+// frame the sink was playing when the server last told its timing, and the
+// stream position of the sweep's frame 0.
+void PulsePlayer::PublishSweepClock() {
+  Voice& voice = crossing_ && crossfaded_ ? *incoming_ : *playing_;
+  const std::int64_t start = voice.writer.SweepStart();
+  sweepUntimed_ = false;
+  if (start < 0 || !voice.stream.Ready()) return sweepClock_.Clear();
+  std::int64_t playing = 0;
+  pa_usec_t age = 0;
+  if (!voice.stream.PlayingWhenTimed(playing, age)) {
+    // Asked again shortly: till then the clock says nothing has played.
+    sweepClock_.Clear();
+    sweepUntimed_ = true;
+    return ArmIn(sweepDue_, kRunningPollUsec);
+  }
+  const std::int32_t rate = voice.stream.Rate();
+  const std::int64_t frames = start - playing;  // whole seconds first, so that no product overflows
+  const auto ahead = std::chrono::nanoseconds(frames / rate * 1'000'000'000 + frames % rate * 1'000'000'000 / rate);
+  sweepClock_.Publish(std::chrono::steady_clock::now() - std::chrono::microseconds(age) + ahead, rate);
 }
 
 // Whether the sink has played `frames` of the silence; if not, `retry` is
@@ -541,6 +582,7 @@ void PulsePlayer::StreamReady(Voice& voice) {
   if (!sound.IsSilence() && sound.rate != voice.stream.Rate()) return ReplaceStream();
   voice.writer.Begin(sound);
   silentSince_ = sound.IsSilence() ? 0 : -1;
+  PublishSweepClock();
   // The server may have sent the stream elsewhere than its default sink.
   LearnSink();
   CloseWhenHeard();
@@ -551,7 +593,18 @@ void PulsePlayer::OnStreamMoved(pa_stream*, void* v) {
   if (&voice == voice.player->playing_) voice.player->LearnSink();
 }
 
-void PulsePlayer::OnWritable(pa_stream*, std::size_t bytes, void* v) { static_cast<Voice*>(v)->writer.Refill(bytes); }
+void PulsePlayer::OnWritable(pa_stream*, std::size_t bytes, void* v) {
+  Voice& voice = *static_cast<Voice*>(v);
+  voice.player->Refill(voice, bytes);
+}
+
+void PulsePlayer::Refill(Voice& voice, std::size_t bytes) {
+  voice.writer.Refill(bytes);
+  if (voice.writer.Owes()) ArmIn(sweepDue_, 0);
+  // While a sweep plays, each refill asks where the sink is, to keep the
+  // sweep's clock on the sink's.
+  if (!crossing_ && voice.writer.SweepStart() >= 0) voice.stream.AskForTiming();
+}
 
 void PulsePlayer::OnUnderflow(pa_stream*, void* v) {
   static_cast<Voice*>(v)->player->underruns_.fetch_add(1, std::memory_order_relaxed);
@@ -564,6 +617,8 @@ void PulsePlayer::OnTiming(pa_stream*, void* v) {
 
 void PulsePlayer::TimingCame(Voice& voice) {
   voice.writer.Resume();
+  if (voice.writer.Owes()) ArmIn(sweepDue_, 0);
+  PublishSweepClock();
   if (!crossing_) {
     OverwriteQueue();
     return CloseWhenHeard();

@@ -16,11 +16,13 @@
 #include <pulse/pulseaudio.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "platform/sound/image_mailbox.h"
 #include "platform/sound/playback_stream.h"
 #include "platform/sound/queue_writer.h"
+#include "platform/sound/sweep_clock.h"
 
 struct PulseLibrary;
 
@@ -57,6 +59,9 @@ class PulsePlayer {
   std::int32_t Rate() const { return rate_.load(std::memory_order_relaxed); }  // 0: never learnt
   long Underruns() const { return underruns_.load(std::memory_order_relaxed); }
   bool Finished() const { return finished_.load(std::memory_order_acquire); }  // since the last kFinish
+  // The frames of the sweep the sink has played by now, from the clock the
+  // audio thread publishes; -1 while none plays.
+  std::int64_t SweepFramesPlayed() const { return sweepClock_.FramesPlayed(std::chrono::steady_clock::now()); }
   void FollowSinkRate(bool following) { following_ = following; }
   // Readable when the sink's rate has changed or Notify() was called; the
   // event thread's TakeNotice() empties it.
@@ -123,9 +128,12 @@ class PulsePlayer {
   void CloseWhenHeard();
   void SwitchDue();
   void RestDue();
+  void SweepDue();
+  void PublishSweepClock();
 
   // A stream's events.
   void StreamReady(Voice& voice);
+  void Refill(Voice& voice, std::size_t bytes);
   void TimingCame(Voice& voice);
 
   // libpulse's callbacks, each straight to a member above.
@@ -152,6 +160,7 @@ class PulsePlayer {
   std::atomic<unsigned> requests_{0};   // Request bits waiting
   std::atomic<unsigned> asked_{0};      // wake-ups sent, and those the audio thread has handled
   std::atomic<unsigned> handled_{0};
+  SweepClock sweepClock_;  // the audio thread writes
   bool started_ = false;  // the event thread's
 
   // Made by Start, freed by Release.
@@ -164,6 +173,7 @@ class PulsePlayer {
   Timer reconnect_;
   Timer switchStream_;  // the crossing's next step
   Timer rest_;          // the cork once silence has played for a second, and the close once a finish is heard
+  Timer sweepDue_;      // a sweep's queue, a piece at a time, and its clock
   pa_proplist* contextProperties_ = nullptr;  // copied by each context
   pa_proplist* streamProperties_ = nullptr;   // copied by each stream
   Voice voices_[2];
@@ -183,4 +193,5 @@ class PulsePlayer {
   bool playingTimed_ = false;      // fresh timing has come for each stream since the crossing asked
   bool incomingTimed_ = false;
   bool finishing_ = false;         // close once the silence has been heard
+  bool sweepUntimed_ = false;      // the sweep's clock waits for the sink to take from the stream
 };

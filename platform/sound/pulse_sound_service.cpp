@@ -55,7 +55,19 @@ std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags
   stopPending_ = false;
   LoopImage& slot = player_.Mailbox().WriterSlot();
   const bool playable = (flags & SND_MEMORY) && (flags & SND_LOOP) && ReadLoopImage(sound, slot);
-  if (!playable) slot.frames = 0;  // an image we cannot play: silence
+  if (!playable) slot.MakeSilence();  // an image we cannot play: silence
+  return HandOver(playable);
+}
+
+std::int32_t PulseSoundService::PlaySweep(const SweepWave& sweep) noexcept {
+  stopPending_ = false;
+  player_.Mailbox().WriterSlot().MakeSweep(sweep);
+  return HandOver(true);
+}
+
+// Publishes the writer's slot to the audio thread, starting it and the
+// connection when the sound is one to play.
+std::int32_t PulseSoundService::HandOver(bool playable) {
   if (!player_.Started() && (!playable || !Started())) return 0;
   player_.Mailbox().Publish();
   if (!playable) {
@@ -75,7 +87,7 @@ std::int32_t PulseSoundService::PlaySound(const void* sound, std::uint32_t flags
 void PulseSoundService::PublishPendingStop() {
   if (!stopPending_) return;
   stopPending_ = false;
-  player_.Mailbox().WriterSlot().frames = 0;
+  player_.Mailbox().WriterSlot().MakeSilence();
   player_.Mailbox().Publish();
   player_.Wake();
 }
@@ -83,7 +95,7 @@ void PulseSoundService::PublishPendingStop() {
 void PulseSoundService::Finish() noexcept {
   if (!player_.Started()) return;
   stopPending_ = false;
-  player_.Mailbox().WriterSlot().frames = 0;
+  player_.Mailbox().WriterSlot().MakeSilence();
   player_.Mailbox().Publish();
   player_.Ask(PulsePlayer::kFinish, false);
   const auto deadline = std::chrono::steady_clock::now() + kFinishWait;

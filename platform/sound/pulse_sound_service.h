@@ -39,6 +39,11 @@ class PulseSoundService final : public SoundService {
   // Stops the sound with its fade, waits (a quarter of a second at most)
   // until the sink has played the fade, then closes the stream.
   void Finish() noexcept override;
+  // As PlaySound: the sweep goes to the audio thread through the same
+  // mailbox, and plays from its frame 0 where its fade-in begins.
+  std::int32_t PlaySweep(const SweepWave& sweep) noexcept override;
+  // Any thread: from when the stream's timing says the sweep's frame 0 played.
+  std::int64_t SweepFramesPlayed() const noexcept override { return player_.SweepFramesPlayed(); }
 
   std::int32_t SinkRate() const noexcept override { return player_.Rate(); }  // any thread
   void LearnSinkRate() noexcept override;  // starts connecting, which learns the sink's rate
@@ -56,6 +61,7 @@ class PulseSoundService final : public SoundService {
  private:
   bool Started();  // starts the audio thread if it does not run yet
   void PublishPendingStop();
+  std::int32_t HandOver(bool playable);
 
   const PulseLibrary* (*const openLibrary_)();  // where the first tone takes libpulse from
   void (*replay_)() = nullptr;

@@ -9,6 +9,7 @@
 void QueueWriter::Begin(const LoopImage& sound) {
   writeFrame_ = 0;
   tailFrames_ = 0;
+  owedEnd_ = 0;
   NoteRefill();
   renderer_.Restart(&sound, AtRate(kLeadInFrames, stream_.Rate()), stream_.Rate());
 }
@@ -31,12 +32,28 @@ void QueueWriter::Refill(std::size_t bytes) {
     starving_ = true;
     return;
   }
-  WriteFrames(writeFrame_, static_cast<std::int64_t>(bytes / kBytesPerFrame));
+  Fill(writeFrame_, static_cast<std::int64_t>(bytes / kBytesPerFrame));
+}
+
+// A loop is copied, all at once. A sweep is computed frame by frame, which
+// takes long enough that the rest of the queue would hold up what is
+// already written (libpulse sends it once the callback returns) and, after
+// a change, the sink would reach the head's end first: it goes a piece at a
+// time, each piece on its way before the next is rendered (WriteOwed).
+void QueueWriter::Fill(std::int64_t from, std::int64_t frames) {
+  if (renderer_.SweepStart() < 0) return WriteFrames(from, frames);
+  owedEnd_ = std::max(owedEnd_, from + frames);
+  WriteFrames(from, std::min(frames, AtRate(kChangeHeadFrames, stream_.Rate())));
+}
+
+bool QueueWriter::WriteOwed() {
+  if (Owes()) WriteFrames(writeFrame_, std::min(owedEnd_ - writeFrame_, AtRate(kChangeHeadFrames, stream_.Rate())));
+  return Owes();
 }
 
 // After a refill came late: if the server has played the whole queue, its
 // tail included, the tone fades in again a little ahead of where it reads
-// now. Otherwise the queue goes on as it was.
+// now (a sweep where it would have got to). Otherwise the queue goes on as it was.
 void QueueWriter::Resume() {
   if (!starving_) return;
   starving_ = false;
@@ -47,10 +64,11 @@ void QueueWriter::Resume() {
   const std::int64_t read = known ? timing->read_index / kBytesPerFrame : 0;
   if (known && read >= writeFrame_ + tailFrames_ && writeFrame_ >= renderer_.FadeEnd()) {
     const std::int64_t at = read + AtRate(shape.rewriteAheadFrames, rate);
-    renderer_.Restart(renderer_.Target(), at, rate);
-    WriteFrames(at, FramesIn(shape.buffer, rate));
+    renderer_.Resume(at);
+    owedEnd_ = 0;
+    Fill(at, FramesIn(shape.buffer, rate));
   } else {
-    WriteFrames(writeFrame_, static_cast<std::int64_t>(pulse_->stream_writable_size(stream_.Handle()) / kBytesPerFrame));
+    Fill(writeFrame_, static_cast<std::int64_t>(pulse_->stream_writable_size(stream_.Handle()) / kBytesPerFrame));
   }
 }
 
@@ -79,12 +97,20 @@ void QueueWriter::Change(const LoopImage* to, std::int64_t at) {
     renderer_.FadeOut(at);
   else
     renderer_.Retarget(to, at);
+  // As far as the queue reached, or was owed to reach.
+  const std::int64_t end = std::max({writeFrame_, owedEnd_, at + renderer_.FadeFrames()});
+  owedEnd_ = 0;
   // The start of the change goes to the server on its own, ahead of the rest
   // of the queue: rendering up to a second of it first would eat into the lead.
-  const std::int64_t end = std::max(writeFrame_, at + renderer_.FadeFrames());
   const std::int64_t head = std::min(end - at, AtRate(kChangeHeadFrames, stream_.Rate()));
   WriteFrames(at, head, false);
-  if (writeFrame_ == at + head) WriteFrames(writeFrame_, end - writeFrame_);
+  if (writeFrame_ != at + head) return;
+  // A sweep's head ends the queue for now: the rest is owed (Fill).
+  if (renderer_.SweepStart() >= 0) {
+    owedEnd_ = end;
+    return WriteFrames(writeFrame_, 0);
+  }
+  WriteFrames(writeFrame_, end - writeFrame_);
 }
 
 // Renders [at, at + frames) into the server's queue. A write that does not

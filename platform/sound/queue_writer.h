@@ -46,14 +46,20 @@ class QueueWriter {
   // From `at` on, fades to `to`, or out when `to` is nullptr, and writes the
   // change's head on its own, then the rest of the queue.
   void Change(const LoopImage* to, std::int64_t at);
+  // A sweep's queue is written a piece at a time: the next piece of what
+  // is owed, on a later turn of the audio thread; true while more is owed.
+  bool WriteOwed();
+  bool Owes() const { return writeFrame_ < owedEnd_; }
 
   // The mailbox may hand the sound faded from back to the writer once this
   // has let go of it.
   void ReleaseFadedSound() { renderer_.ReleaseFadedSound(); }
   const LoopImage* Target() const { return renderer_.Target(); }
+  std::int64_t SweepStart() const { return renderer_.SweepStart(); }
   int FadeFrames() const { return renderer_.FadeFrames(); }
 
  private:
+  void Fill(std::int64_t from, std::int64_t frames);
   void WriteFrames(std::int64_t at, std::int64_t frames, bool endsQueue = true);
   std::int64_t Put(std::int64_t at, std::int64_t frames, std::int64_t tail, pa_seek_mode_t mode, std::int64_t offset);
 
@@ -62,6 +68,7 @@ class QueueWriter {
   LoopRenderer renderer_;
   std::int64_t writeFrame_ = 0;  // our write position in the stream, in frames
   std::int64_t tailFrames_ = 0;  // the fade-out queued past it
+  std::int64_t owedEnd_ = 0;     // a sweep's queue is still owed up to here
   std::chrono::steady_clock::time_point lastRefill_;  // when the queue was last topped up
   bool starving_ = false;  // a refill came late: waiting to learn where the server reads
 };

@@ -18,8 +18,11 @@ namespace {
 // In the order QSettings writes them.
 using Field = std::optional<std::string> StoredSettings::*;
 constexpr std::pair<const char*, Field> kKeys[] = {
-    {"Channels", &StoredSettings::Channels}, {"Frequency", &StoredSettings::Frequency}, {"Level", &StoredSettings::Level},
-    {"Waveform", &StoredSettings::Waveform}, {"WinLeft", &StoredSettings::WinLeft},     {"WinTop", &StoredSettings::WinTop}};
+    {"Channels", &StoredSettings::Channels},     {"Frequency", &StoredSettings::Frequency},
+    {"Level", &StoredSettings::Level},           {"Sweep", &StoredSettings::Sweep},
+    {"SweepRepeat", &StoredSettings::SweepRepeat}, {"SweepScale", &StoredSettings::SweepScale},
+    {"SweepSteps", &StoredSettings::SweepSteps}, {"Waveform", &StoredSettings::Waveform},
+    {"WinLeft", &StoredSettings::WinLeft},       {"WinTop", &StoredSettings::WinTop}};
 
 // An absolute path other than the root, which is nobody's place for settings.
 bool Usable(const char* folder) {

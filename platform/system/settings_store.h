@@ -25,6 +25,9 @@ struct StoredSettings {
   // -60 to 0; quadrature, in-phase, left or right; sine, square, triangle,
   // sawtooth, white, pink or band.
   std::optional<std::string> Level{}, Channels{}, Waveform{};
+  // The last sweep, in the command line's words: FROM:TO:SECONDS; log or
+  // linear; once, loop or updown; steps per octave, 0 to 96.
+  std::optional<std::string> Sweep{}, SweepScale{}, SweepRepeat{}, SweepSteps{};
   // A line of the section was longer than kIniLineBound: any key may have
   // been on it, so what the file holds is not wholly known.
   bool cutShort = false;

@@ -11,3 +11,5 @@ CommandButton::CommandButton(Control& parent, std::string_view caption)
   button->setAutoDefault(false);
   QObject::connect(button, &QPushButton::clicked, button, HandlerOf(*this, &CommandButton::onClick));
 }
+
+void CommandButton::SetDefault() { static_cast<QPushButton*>(Widget())->setDefault(true); }

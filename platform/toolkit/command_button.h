@@ -8,5 +8,7 @@
 class CommandButton : public Control {
  public:
   CommandButton(Control& parent, std::string_view caption);
+  // In a dialog box: the button Enter presses wherever the focus is.
+  void SetDefault();
   std::function<void()> onClick;
 };

@@ -1,8 +1,10 @@
 #pragma once
-// What a window's context menu lists: submenus of choices, built afresh each
-// time the menu opens so that the current choices are the ones marked.
+// What a window's context menu lists: submenus of choices and choices of its
+// own, built afresh each time the menu opens so that the current choices are
+// the ones marked.
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 struct MenuChoice {
@@ -16,3 +18,5 @@ struct Submenu {
   std::string caption;
   std::vector<MenuChoice> choices;
 };
+
+using MenuEntry = std::variant<Submenu, MenuChoice>;

@@ -4,7 +4,7 @@
 
 #include "platform/toolkit/activity.h"
 
-Timer::Timer(int intervalMs) : timer_(std::make_unique<QTimer>()) {
+Timer::Timer(int intervalMs, Waking waking) : timer_(std::make_unique<QTimer>()), waking_(waking) {
   timer_->setTimerType(Qt::PreciseTimer);  // a coarse timer would round 1 ms up to several
   timer_->setInterval(intervalMs);
   QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Tick(); });
@@ -24,6 +24,7 @@ void Timer::SetEnabled(bool enabled) {
 }
 
 bool Timer::Enabled() const { return enabled_; }
+void Timer::SetInterval(int intervalMs) { timer_->setInterval(intervalMs); }
 bool Timer::Awake() const { return timer_->isActive(); }
 
 void Timer::Stir() {
@@ -38,5 +39,5 @@ void Timer::Tick() {
   // Nothing happened since the tick before, so this one saw what that one
   // left, and nothing happened during it either: until something does, every
   // further tick would see the same and do nothing.
-  if (quietBefore && stirred_ == 0) timer_->stop();
+  if (waking_ == Waking::OnActivity && quietBefore && stirred_ == 0) timer_->stop();
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <variant>
 #include <xcb/xcb.h>
 
 #include "platform/toolkit/key_codes.h"
@@ -27,6 +28,19 @@ namespace {
 // The window exit() closes, and the thread it lives on.
 ToolWindow* windowAtExit = nullptr;
 std::thread::id windowThread;
+
+void AddChoice(QMenu& menu, const MenuChoice& choice) {
+  QAction* action = menu.addAction(ToQString(choice.caption));
+  if (!choice.keys.empty()) action->setShortcut(QKeySequence(ToQString(choice.keys)));
+  // Shown beside the choice only: the window's own shortcut does the work.
+  action->setShortcutContext(Qt::WidgetShortcut);
+  action->setCheckable(choice.mark != MenuChoice::Mark::None);
+  action->setChecked(choice.mark == MenuChoice::Mark::Checked);
+  QObject::connect(action, &QAction::triggered, &menu, [choose = choice.choose] {
+    NoteActivity();
+    if (choose) choose();
+  });
+}
 }  // namespace
 
 class ToolWindow::Window : public QWidget {
@@ -45,20 +59,14 @@ class ToolWindow::Window : public QWidget {
     NoteActivity();
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const Submenu& submenu : owner->onContextMenu()) {
-      QMenu* sub = menu->addMenu(ToQString(submenu.caption));
-      for (const MenuChoice& choice : submenu.choices) {
-        QAction* action = sub->addAction(ToQString(choice.caption));
-        if (!choice.keys.empty()) action->setShortcut(QKeySequence(ToQString(choice.keys)));
-        // Shown beside the choice only: the window's own shortcut does the work.
-        action->setShortcutContext(Qt::WidgetShortcut);
-        action->setCheckable(choice.mark != MenuChoice::Mark::None);
-        action->setChecked(choice.mark == MenuChoice::Mark::Checked);
-        QObject::connect(action, &QAction::triggered, menu, [choose = choice.choose] {
-          NoteActivity();
-          if (choose) choose();
-        });
+    for (const MenuEntry& entry : owner->onContextMenu()) {
+      if (const auto* choice = std::get_if<MenuChoice>(&entry)) {
+        AddChoice(*menu, *choice);
+        continue;
       }
+      const Submenu& submenu = std::get<Submenu>(entry);
+      QMenu* sub = menu->addMenu(ToQString(submenu.caption));
+      for (const MenuChoice& choice : submenu.choices) AddChoice(*sub, choice);
     }
     menu->popup(e->globalPos());
     e->accept();

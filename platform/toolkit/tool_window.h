@@ -68,8 +68,8 @@ class ToolWindow : public Control {
   std::function<void(std::int16_t& code)> onKeyPress;  // the code is only read
   // The context menu of the right mouse button or the menu key, anywhere in
   // the window but in a control with a menu of its own (a text box); asked
-  // for its submenus each time it opens. Unset: no menu.
-  std::function<std::vector<Submenu>()> onContextMenu;
+  // for its entries each time it opens. Unset: no menu.
+  std::function<std::vector<MenuEntry>()> onContextMenu;
   // The unload: given the status the process is to end with, it ends the
   // process itself (the window ends it after a handler that returns).
   std::function<void(int status)> onUnload;

@@ -26,11 +26,17 @@ class RecordingSoundService : public SoundService {
     return answer;
   }
 
+  std::int32_t PlaySweep(const SweepWave& sweep) noexcept override {
+    sweeps.push_back(sweep);
+    return answer;
+  }
+
   std::int32_t SinkRate() const noexcept override { return sinkRate; }
   void LearnSinkRate() noexcept override { ++learnRequests; }
   void FollowSinkRate(void (*replayAtNewRate)()) noexcept override { replay = replayAtNewRate; }
 
   std::vector<Call> calls;
+  std::vector<SweepWave> sweeps;  // every PlaySweep's sweep
   std::int32_t answer = 1;
   std::int32_t sinkRate = 0;        // what SinkRate() gives
   int learnRequests = 0;            // LearnSinkRate() calls

@@ -1,5 +1,6 @@
 #pragma once
-// Records the panel's calls of the tone engine, in order.
+// Records the panel's calls of the tone engine, in order; a sweep's position
+// is what the test sets.
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ class RecordingTones : public TonePort {
                     std::string(NameOf(s.waveform)));
     style = s;
   }
+  std::int32_t PlaySweep(const SweepPlan& plan) override {
+    calls.push_back("sweep " + SweepText(plan) + " " + std::string(NameOf(plan.scale)) + " " +
+                    std::string(NameOf(plan.repeat)));
+    return 1;
+  }
+  std::optional<SweepNow> SweepPosition() override { return position; }
   std::vector<std::string> Take() {
     std::vector<std::string> taken;
     taken.swap(calls);
@@ -26,4 +33,5 @@ class RecordingTones : public TonePort {
   }
   std::vector<std::string> calls;
   ToneStyle style;  // the last one handed over
+  std::optional<SweepNow> position;
 };
