@@ -170,7 +170,9 @@ TEST(SweepPlan, ReadsFromToSecondsAndRefusesAnythingElse) {
   };
   for (const auto& [text, plan] : cases) {
     EXPECT_EQ(SweepNamed(text), plan) << text;
-    if (plan) EXPECT_EQ(SweepNamed(SweepText(*plan)), plan) << "written back: " << SweepText(*plan);
+    if (plan) {
+      EXPECT_EQ(SweepNamed(SweepText(*plan)), plan) << "written back: " << SweepText(*plan);
+    }
   }
   EXPECT_EQ(SweepScaleNamed("linear"), SweepScale::Linear);
   EXPECT_EQ(SweepScaleNamed("Log"), std::nullopt);
