@@ -13,7 +13,8 @@ double Fraction(long double turns) { return static_cast<double>(turns - std::flo
 }  // namespace
 
 SweepWave::SweepWave(const SweepPlan& plan, std::int32_t rate, const ToneStyle& style)
-    : f0_(plan.fromHz),
+    : plan_(plan),
+      f0_(plan.fromHz),
       f1_(plan.toHz),
       rate_(rate),
       partFrames_(std::max<std::int64_t>(1, std::llround(plan.seconds * rate))),

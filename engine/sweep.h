@@ -35,6 +35,8 @@ class SweepWave {
   // of 2 pi times it. A tone that follows the sweep enters here.
   double PhaseAt(std::int64_t n) const;
   std::int32_t Rate() const { return rate_; }
+  // What the sweep was asked to do, to build it again at another rate.
+  const SweepPlan& Plan() const { return plan_; }
   // The frames of one part, and whether frame n is past the end of a sweep
   // that runs once (then a steady tone at toHz).
   std::int64_t PartFrames() const { return partFrames_; }
@@ -64,6 +66,7 @@ class SweepWave {
   // The fade that keeps the sweep below half the rate: 0 to 1.
   double AliasGain(const Part& part) const;
 
+  SweepPlan plan_;
   long double f0_, f1_;
   std::int32_t rate_;
   std::int64_t partFrames_;

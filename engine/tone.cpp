@@ -21,16 +21,15 @@ struct WantedTone {
   double firstHz = 0;
   double secondHz = 0;
 } wanted;
-// The sweep last started and not stopped since, and what it was asked to do.
+// The sweep last started and not stopped since.
 std::optional<SweepWave> sweeping;
-SweepPlan sweepingPlan;
 
 // Event thread, called by the sound service when the sink's rate changed.
 // A sweep starts again from its beginning at the new rate.
 void BuildAgainAtSinkRate() {
   if (sweeping) {
     if (sweeping->Rate() == ToneRate()) return;
-    const SweepPlan plan = sweepingPlan;
+    const SweepPlan plan = sweeping->Plan();
     StopSound();
     PlaySweep(plan);
     return;
@@ -107,7 +106,6 @@ std::int32_t PlaySweep(const SweepPlan& plan) {
   if (activeService->SinkRate() == 0) activeService->LearnSinkRate();
   wanted.sounding = false;
   sweeping.emplace(plan, ToneRate(), toneStyle);
-  sweepingPlan = plan;
   return activeService->PlaySweep(*sweeping);
 }
 

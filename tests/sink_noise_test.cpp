@@ -17,6 +17,7 @@
 #include "tests/support/noise_check.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/sink_session.h"
 #include "tests/support/skipping.h"
 #include "tests/support/tone_frames.h"
 
@@ -26,27 +27,13 @@ using namespace std::chrono_literals;
 
 // One server, sink and recording for each rate; the engine follows the sink's
 // rate as the program does.
-class SinkNoise : public testing::TestWithParam<int> {
+class SinkNoise : public SinkSession<testing::TestWithParam<int>> {
  protected:
   void SetUp() override {
-    if (const std::string missing = MissingPrograms({"pulseaudio", "pactl"}); !missing.empty()) GTEST_SKIP() << missing;
-    server_ = std::make_unique<PulseServer>(ServerKind::PulseAudio, GetParam());
-    ASSERT_TRUE(server_->Start());
-    recorder_ = std::make_unique<SinkRecorder>(10, false, GetParam());
-    ASSERT_TRUE(recorder_->WaitForFrames(1, 5s));
-    UseSoundService(&sound_);
-    sound_.LearnSinkRate();
-    ASSERT_TRUE(WaitUntil([&] { return sound_.SinkRate() != 0; }, 5s)) << "the sink's rate never became known";
-    ASSERT_EQ(sound_.SinkRate(), GetParam());
+    SinkSession::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(Begin(GetParam()));
   }
-  void TearDown() override {
-    UseSoundService(nullptr);
-    UseToneStyle({});
-  }
-
-  std::unique_ptr<PulseServer> server_;
-  std::unique_ptr<SinkRecorder> recorder_;
-  PulseSoundService sound_;
 };
 
 struct Case {

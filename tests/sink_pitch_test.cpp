@@ -24,6 +24,7 @@
 #include "tests/support/loop_match.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/sink_session.h"
 #include "tests/support/skipping.h"
 #include "tests/support/tone_frames.h"
 #include "tests/support/tone_pitch.h"
@@ -32,35 +33,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A private server whose sink runs at `rate`, its recording, and the engine
-// playing through the real sound service, which has learnt the sink's rate
-// (the program's event loop would build the tone again at it; here the tone
-// is first built once the rate is known).
+// The shared session, with the plays and recordings these tests make.
 template <typename Base>
-class SinkSession : public Base {
+class PitchSession : public SinkSession<Base> {
  protected:
-  void SetUp() override {
-    if (const std::string missing = MissingPrograms({"pulseaudio", "pactl"}); !missing.empty()) GTEST_SKIP() << missing;
-  }
-  // The sink is made at `sinkRate`; the tone and the recording run at the
-  // rate that reaches it unresampled (on PipeWire as shipped, the graph's).
-  void Begin(int sinkRate, ServerKind kind = ServerKind::PulseAudio) {
-    if (const std::string missing = MissingPrograms(ProgramsFor(kind)); !missing.empty()) GTEST_SKIP() << missing;
-    server_ = std::make_unique<PulseServer>(kind, sinkRate);
-    ASSERT_TRUE(server_->Start());
-    rate_ = server_->UnresampledRate();
-    recorder_ = std::make_unique<SinkRecorder>(10, false, rate_);
-    ASSERT_TRUE(recorder_->WaitForFrames(1, 5s));
-    UseSoundService(&sound_);
-    sound_.LearnSinkRate();
-    ASSERT_TRUE(WaitUntil([&] { return sound_.SinkRate() != 0; }, 5s)) << "the sink's rate never became known";
-    ASSERT_EQ(sound_.SinkRate(), rate_);
-  }
-  void TearDown() override {
-    UseSoundService(nullptr);
-    UseLoopShape(LoopShape::Exact);
-    UseToneStyle({});
-  }
   void Play(double hz) {
     StopSound();
     PlayTone(hz);
@@ -68,28 +44,23 @@ class SinkSession : public Base {
   // The recording from the first frame of sound on, after `span` more.
   std::vector<std::int16_t> Record(std::chrono::milliseconds span) {
     std::this_thread::sleep_for(span);
-    return recorder_->Samples();
+    return this->recorder_->Samples();
   }
   static long FirstSound(const std::vector<std::int16_t>& rec) {
     long f = 0;
     while (2 * f + 1 < static_cast<long>(rec.size()) && rec[2 * f] == 0 && rec[2 * f + 1] == 0) ++f;
     return f;
   }
-
-  int rate_ = 0;
-  std::unique_ptr<PulseServer> server_;
-  std::unique_ptr<SinkRecorder> recorder_;
-  PulseSoundService sound_;
 };
 
-using SinkPitch = SinkSession<testing::Test>;
+using SinkPitch = PitchSession<testing::Test>;
 
 struct Exact {
   int hz;
   int sinkRate;
 };
 
-using ExactAtTheSink = SinkSession<testing::TestWithParam<Exact>>;
+using ExactAtTheSink = PitchSession<testing::TestWithParam<Exact>>;
 
 // From the end of the fade-in to the end of the recording the sink plays the
 // exact loop end to end, and the phase of the recording gives the frequency.
@@ -147,7 +118,7 @@ struct Sink {
   int rate;
 };
 
-using EverySink = SinkSession<testing::TestWithParam<Sink>>;
+using EverySink = PitchSession<testing::TestWithParam<Sink>>;
 
 // Every tone below half the sink's rate reaches it unresampled: at full
 // level, with nothing else above -100 dBc, and (PulseAudio's s16 sinks) as
@@ -282,7 +253,7 @@ TEST_F(SinkPitch, AStreamMovedToASinkAtAnotherRateFollowsIt) {
 // fades it in: the amplitude never jumps (a cut would step it by about
 // 32000). On a 96000 Hz sink one rate carries both, and each change is a
 // whole fade from one exact loop to the other, never a cut into it.
-class Crossing : public SinkSession<testing::TestWithParam<int>> {};
+class Crossing : public PitchSession<testing::TestWithParam<int>> {};
 
 TEST_P(Crossing, EveryChangeAcross22050HzFades) {
   ASSERT_NO_FATAL_FAILURE(Begin(GetParam()));
@@ -392,7 +363,7 @@ std::vector<double> FundamentalAmplitudes(const std::vector<std::int16_t>& rec, 
   return amplitudes;
 }
 
-using ChangesAtTheSink = SinkSession<testing::TestWithParam<Changes>>;
+using ChangesAtTheSink = PitchSession<testing::TestWithParam<Changes>>;
 
 TEST_P(ChangesAtTheSink, FadeFromTheOldSoundStraightIntoTheNew) {
   const Changes& c = GetParam();

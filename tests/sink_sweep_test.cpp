@@ -23,6 +23,7 @@
 #include "tests/support/deadline.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/sink_session.h"
 #include "tests/support/skipping.h"
 
 namespace {
@@ -72,28 +73,14 @@ bool Holds(const std::vector<std::int16_t>& rec, long f, const SweepPlan& plan, 
   return std::fabs(rec[2 * f] - kAmplitude * std::cos(phi)) <= 1 && std::fabs(rec[2 * f + 1] - kAmplitude * std::sin(phi)) <= 1;
 }
 
-// A private PulseAudio server whose null sink runs at the test's rate, its
-// recording, and the engine playing through the real sound service, which
-// has learnt the sink's rate.
-template <typename Base>
-class SweepSession : public Base {
+// The shared session at the test's rate, with sweeps and their search.
+class SweepSession : public SinkSession<testing::TestWithParam<int>> {
  protected:
   void SetUp() override {
-    if (const std::string missing = MissingPrograms({"pulseaudio", "pactl"}); !missing.empty()) GTEST_SKIP() << missing;
-    server_ = std::make_unique<PulseServer>(ServerKind::PulseAudio, this->GetParam());
-    ASSERT_TRUE(server_->Start());
-    rate_ = server_->UnresampledRate();
-    ASSERT_EQ(rate_, this->GetParam());
-    recorder_ = std::make_unique<SinkRecorder>(10, false, rate_);
-    ASSERT_TRUE(recorder_->WaitForFrames(1, 5s));
-    UseSoundService(&sound_);
-    sound_.LearnSinkRate();
-    ASSERT_TRUE(WaitUntil([&] { return sound_.SinkRate() != 0; }, 5s)) << "the sink's rate never became known";
-    ASSERT_EQ(sound_.SinkRate(), rate_);
-  }
-  void TearDown() override {
-    UseSoundService(nullptr);
-    UseToneStyle({});
+    SinkSession::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(Begin(GetParam()));
+    ASSERT_EQ(rate_, GetParam());
   }
 
   // Starts `plan` in place of what plays; gives the recording's length then.
@@ -123,16 +110,11 @@ class SweepSession : public Base {
     }
     return -1;
   }
-
-  int rate_ = 0;
-  std::unique_ptr<PulseServer> server_;
-  std::unique_ptr<SinkRecorder> recorder_;
-  PulseSoundService sound_;
 };
 
 std::string RateName(const testing::TestParamInfo<int>& info) { return "At" + std::to_string(info.param); }
 
-using SweepAtTheSink = SweepSession<testing::TestWithParam<int>>;
+using SweepAtTheSink = SweepSession;
 
 // From the end of its fade-in on, the sink plays each sweep's formula within
 // 1 LSB, sample for sample: up and down, log and linear, into the hold at its
@@ -251,7 +233,7 @@ TEST_P(SweepAtTheSink, TheFramesPlayedFollowTheSink) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, SweepAtTheSink, testing::Values(44100, 48000, 96000), RateName);
 
-using SweepPastHalfTheRate = SweepSession<testing::TestWithParam<int>>;
+using SweepPastHalfTheRate = SweepSession;
 
 // Above what the sink carries the sweep is silent: every frame whose
 // frequency is at or above half the rate is 0 on both channels, so nothing
@@ -287,7 +269,7 @@ TEST_P(SweepPastHalfTheRate, IsSilentAboveItAndExactBelow) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, SweepPastHalfTheRate, testing::Values(44100, 48000), RateName);
 
-using SweepFollowingTheSink = SweepSession<testing::TestWithParam<int>>;
+using SweepFollowingTheSink = SweepSession;
 
 // The stream moved to a sink at another rate and back: each time the engine
 // builds the sweep again at the new sink's rate, and it starts again from its
