@@ -43,16 +43,22 @@ std::int64_t SignChanges(const std::int16_t* samples, std::int32_t frames, int c
     const int s = x > 0 ? 1 : x < 0 ? -1 : 0;
     return turned && i % 2 == 1 ? -s : s;
   };
-  const std::int64_t length = std::int64_t{laps} * frames;
+  // The sign the read comes round to, so that the first frame's counts.
   int last = 0;
-  for (std::int64_t i = 0; i < length; ++i)
-    if (sign(i) != 0) last = sign(i);
+  for (std::int64_t i = std::int64_t{laps} * frames - 1; i >= 0 && last == 0; --i) last = sign(i);
   if (last == 0) return -1;
+  // Lap by lap rather than through sign(): a noise loop holds millions of
+  // frames, and a division for each would be most of what its hand-over costs.
   std::int64_t changes = 0;
-  for (std::int64_t i = 0; i < length; ++i) {
-    const int s = sign(i);
-    if (s != 0 && s != last) ++changes;
-    if (s != 0) last = s;
+  for (int lap = 0; lap < laps; ++lap) {
+    const bool oddStart = turned && (std::int64_t{lap} * frames) % 2 == 1;
+    for (std::int32_t k = 0; k < frames; ++k) {
+      const int x = samples[2 * k + channel];
+      int s = x > 0 ? 1 : x < 0 ? -1 : 0;
+      if (turned && (k % 2 == 1) != oddStart) s = -s;
+      if (s != 0 && s != last) ++changes;
+      if (s != 0) last = s;
+    }
   }
   return changes;
 }
