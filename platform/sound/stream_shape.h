@@ -44,10 +44,12 @@ inline const StreamShape& ShapeFor(bool onPipeWire) { return onPipeWire ? kPipeW
 
 // Lengths in frames at kFramesPerSecond; a stream at another rate takes the
 // same time (AtRate).
-// A new stream starts with 5 ms of silence before its fade-in: the sink
-// plays a new stream's queue from its first frame, so more only delays the
-// first sound.
-inline constexpr std::int64_t kLeadInFrames = 220;
+// A new stream starts with 20 ms of silence. PulseAudio plays a new stream
+// from the moment it made it, skipping what of the queue's start that time
+// has passed beyond what the sink can take back; the silence is what is
+// skipped. With 5 ms, the fade-in was cut at the start of one launch in
+// three in the sanitized build.
+inline constexpr std::int64_t kLeadInFrames = 882;
 inline constexpr std::int64_t kChangeHeadFrames = 2048;  // 46 ms: the fade and well past it
 inline constexpr std::int64_t kCorkAfterSilentFrames = kFramesPerSecond;  // a second of silence
 inline std::int64_t AtRate(std::int64_t frames, std::int32_t rate) { return frames * rate / kFramesPerSecond; }
