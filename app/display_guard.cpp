@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/wayland_probe.h"
+#include "engine/tone.h"
 
 namespace {
 struct HeldMessage {
@@ -48,7 +49,10 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text
   else
     std::fprintf(stderr, "tonmesh: cannot open the window: %s; X11: %s\n", wayland.c_str(), reason.constData());
   std::fflush(stderr);
-  // No abort and no core: the process has done nothing yet worth keeping.
+  // A tone asked for on the command line starts before the window: it fades
+  // out rather than breaking off. No abort and no core: the process has done
+  // nothing else worth keeping.
+  FinishSound();
   std::_Exit(1);
 }
 }  // namespace

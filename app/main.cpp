@@ -1,6 +1,7 @@
 // The process entry: the sound service, the application and the window.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,10 +57,18 @@ int main(int argc, char** argv) {
   // Lives as long as the process; the unload fades its tone out.
   static PulseSoundService sound;
   UseSoundService(&sound);
-  // A tone or sweep asked for here sounds as soon as the window is up: the service
-  // connects while the window is built, so the tone is built at the sink's
-  // rate from the start.
-  if (!commandLine.empty() || line.sweep) sound.LearnSinkRate();
+  EngineTones tones;
+  // A frequency asked for here sounds before the window is built, which takes
+  // tens of milliseconds: the tone waits only for the sink's rate (a few),
+  // so that it is built at it from the start. A sweep starts with the
+  // window, the service connecting meanwhile.
+  constexpr std::chrono::milliseconds kRateWait(40);
+  if (line.sweep) {
+    sound.LearnSinkRate();
+  } else if (!commandLine.empty()) {
+    sound.AwaitSinkRate(kRateWait);
+    StartCommandedTone(tones, commandLine, line.style);
+  }
 
   DisplayGuard display;
   QApplication app(argc, argv);
@@ -71,7 +80,6 @@ int main(int argc, char** argv) {
   // built again.
   QSocketNotifier soundNotice(sound.NoticeFd(), QSocketNotifier::Read);
   QObject::connect(&soundNotice, &QSocketNotifier::activated, [] { sound.TakeNotices(); });
-  EngineTones tones;
   StartUpState startUp;
   Form1 window(tones, [&startUp](Form1& f, int status) { Form_Unload(f, startUp, status); });
   window.form.SetIcon(LoadIconImages(":/icons"));

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/number_text.h"
 #include "panel/form.h"
 #include "panel/frequency_range.h"
+#include "panel/tone_port.h"
 #include "platform/system/locale_numbers.h"
 #include "platform/system/process.h"
 #include "platform/system/screen.h"
@@ -20,7 +22,36 @@
 namespace {
 // A stored position in pixels; one that is not a number reads as the default.
 double PositionPixels(const std::string& text) { return LocaleNumberValue(text).value_or(NumericValue(kDefaultPosition)); }
+
+// A command-line frequency strictly inside the range, rounded to a whole
+// number: the box would drop a decimal point and join the digits.
+std::optional<double> CommandedHz(std::string_view commandLine) {
+  const double command = NumericValue(commandLine);
+  if (!(command > kLowestHz && command < kHighestHz)) return std::nullopt;
+  return std::nearbyint(command);
+}
+
+// The style the user last chose, unless the command line chooses now. A
+// section cut short may have held a level, which is then not known: the
+// quietest is the one that can be no louder than it.
+ToneStyle StartStyle(const StoredSettings& stored, const StyleRequest& request) {
+  ToneStyle style = StyleFromSettings(stored.Level, stored.Channels, stored.Waveform);
+  if (stored.cutShort) style.levelDb = kLowestLevelDb;
+  style.levelDb = request.levelDb.value_or(style.levelDb);
+  style.channels = request.channels.value_or(style.channels);
+  if (!request.onePeriod) style.waveform = request.waveform.value_or(style.waveform);
+  return style;
+}
 }  // namespace
+
+bool StartCommandedTone(TonePort& tones, std::string_view commandLine, const StyleRequest& request) {
+  const std::optional<double> hz = CommandedHz(commandLine);
+  if (!hz) return false;
+  const ToneStyle style = StartStyle(LoadSettings(kSettingsApp, kSettingsSection), request);
+  tones.UseToneStyle({ClampLevel(style.levelDb), style.channels, style.waveform});
+  tones.StopSound();
+  return tones.PlayTone(*hz) != 0;
+}
 
 void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, const StyleRequest& request,
                const std::optional<SweepPlan>& sweep) {
@@ -54,26 +85,17 @@ void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, cons
   if (frequency > kHighestHz) frequency = kHighestHz;
   f.tFreq.SetText(PlainNumberText(frequency));
 
-  // A command-line frequency strictly inside the range replaces it, rounded to
-  // a whole number: the box would drop a decimal point and join the digits.
-  const double command = NumericValue(commandLine);
-  const bool commanded = command > kLowestHz && command < kHighestHz;
-  if (commanded) f.tFreq.SetText(PlainNumberText(std::nearbyint(command)));
+  // A command-line frequency replaces it.
+  const std::optional<double> commandedHz = CommandedHz(commandLine);
+  const bool commanded = commandedHz.has_value();
+  if (commanded) f.tFreq.SetText(PlainNumberText(*commandedHz));
 
   f.hsHz.SetValue(RoundToInt32(NumericValue(f.tFreq.Text())));
 
-  // The style the user last chose, unless the command line chooses now;
-  // before any tone starts, so none plays in another.
-  // A section cut short may have held a level, which is then not known: the
-  // quietest is the one that can be no louder than it.
+  // The style, before any tone starts, so none plays in another.
   state.styleStored = stored.Level || stored.Channels || stored.Waveform;
-  ToneStyle style = StyleFromSettings(stored.Level, stored.Channels, stored.Waveform);
-  if (stored.cutShort) style.levelDb = kLowestLevelDb;
-  style.levelDb = request.levelDb.value_or(style.levelDb);
-  style.channels = request.channels.value_or(style.channels);
-  if (!request.onePeriod) style.waveform = request.waveform.value_or(style.waveform);
   f.OnlySine = request.onePeriod;
-  f.SetStyle(style);
+  f.SetStyle(StartStyle(stored, request));
   // From now on each change the user makes is stored as it is made.
   f.onStyleChange = [&f, keeper = std::make_shared<StyleKeeper>(state)](const ToneStyle& before) {
     keeper->Changed(before, f.Style);

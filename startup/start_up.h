@@ -9,6 +9,7 @@
 #include "engine/tone_style.h"
 
 class Form1;
+class TonePort;
 
 // What the load finds out and the unload needs again.
 struct StartUpState {
@@ -42,6 +43,13 @@ struct StyleRequest {
 // the last sweep; no start sweeps otherwise.
 void Form_Load(Form1& f, StartUpState& state, std::string_view commandLine, const StyleRequest& request = {},
                const std::optional<SweepPlan>& sweep = std::nullopt);
+
+// Before the window is built, for the first sound not to wait for it: a
+// frequency on the command line that Form_Load will start (one strictly
+// inside the range) starts sounding now, in the style Form_Load will choose.
+// Form_Load then starts the same tone again, which changes nothing at the
+// sink. Gives whether a tone started.
+bool StartCommandedTone(TonePort& tones, std::string_view commandLine, const StyleRequest& request);
 
 // The one unload every ending runs: reads the position, the frequency and the
 // style and the last sweep, takes the window off the screen, fades the tone out, stores them and ends

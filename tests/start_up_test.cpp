@@ -204,6 +204,43 @@ TEST_F(StartUpTest, AToneStartedByTheCommandLinePlaysInTheStoredStyleFromItsFirs
                                                     "play 440"}));
 }
 
+// The tone a command line starts before the window is built is the one the
+// window then starts, the same frequency in the same style, so that the
+// second start changes nothing at the sink; where the window would not
+// sound, none starts.
+TEST_F(StartUpTest, TheToneStartedBeforeTheWindowIsTheOneItsLoadStarts) {
+  struct Early {
+    const char* name;
+    std::string ini;
+    const char* commandLine;
+    StyleRequest request;
+  };
+  const Early cases[] = {
+      {"the stored style", "Level=-30\nChannels=left\nWaveform=square\n", "440", {}},
+      {"the command line's style", "Level=-30\n", "2000.4", {-6, ChannelMode::InPhase, Waveform::Pink}},
+      {"an unreadable level is the lowest", "Level=loud\n", "1000", {}},
+      {"a section cut short", "Level=-3 ;" + std::string(70'000, 'x') + "\n", "1000", {}},
+      {"the one-period loop keeps the stored waveform", "Waveform=triangle\n", "997", {{}, {}, Waveform::Square, true}},
+      {"at the top end nothing starts", "Level=-30\n", "32767", {}},
+      {"no number, nothing", "", "loud", {}},
+  };
+  for (const Early& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.Write("[Tonmesh]\n" + c.ini);
+    RecordingTones early;
+    const bool started = StartCommandedTone(early, c.commandLine, c.request);
+    Form1& f = Start("", c.commandLine, c.request);
+    const std::vector<std::string> loaded = tones.Take();
+    EXPECT_EQ(started, f.ckOut.Value() == 1);
+    if (!started) {
+      EXPECT_TRUE(early.calls.empty());
+      continue;
+    }
+    EXPECT_EQ(early.style, tones.style);
+    EXPECT_EQ(early.calls.back(), loaded.back());
+  }
+}
+
 TEST_F(StartUpTest, TheUnloadStoresTheStyleAndLeavesAFileWithoutOneAsItWasAtTheDefaults) {
   // At the defaults a file that never held the style gets no line of it.
   Form1& plain = Start("Frequency=440\n", "");

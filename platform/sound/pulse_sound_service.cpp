@@ -9,6 +9,7 @@ namespace {
 // The end of the program waits no longer than this for its fade to be heard.
 constexpr auto kFinishWait = std::chrono::milliseconds(250);
 constexpr auto kFinishPoll = std::chrono::milliseconds(2);
+constexpr auto kRatePoll = std::chrono::milliseconds(1);
 }  // namespace
 
 PulseSoundService::PulseSoundService() : PulseSoundService(Pulse) {}
@@ -25,6 +26,16 @@ bool PulseSoundService::Started() {
 
 void PulseSoundService::LearnSinkRate() noexcept {
   if (Started() && player_.State() == PulsePlayer::Link::Idle) player_.Ask(PulsePlayer::kConnect, false);
+}
+
+bool PulseSoundService::AwaitSinkRate(std::chrono::milliseconds bound) noexcept {
+  if (!Started()) return false;
+  if (player_.State() == PulsePlayer::Link::Idle) player_.Ask(PulsePlayer::kConnect, true);
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (player_.Rate() == 0 && player_.State() != PulsePlayer::Link::Idle &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(kRatePoll);
+  return player_.Rate() != 0;
 }
 
 void PulseSoundService::FollowSinkRate(void (*replay)()) noexcept {

@@ -16,6 +16,7 @@
 //
 // This class is the event thread's side: every function is called there
 // unless it says otherwise.
+#include <chrono>
 #include <cstdint>
 
 #include "engine/sound_service.h"
@@ -47,6 +48,11 @@ class PulseSoundService final : public SoundService {
 
   std::int32_t SinkRate() const noexcept override { return player_.Rate(); }  // any thread
   void LearnSinkRate() noexcept override;  // starts connecting, which learns the sink's rate
+  // Connects and waits, no longer than `bound`, until the sink's rate is
+  // known or the connection has failed; whether the rate is known. For a
+  // start that can build its first tone at the sink's rate rather than at
+  // a guess.
+  bool AwaitSinkRate(std::chrono::milliseconds bound) noexcept;
   // While a caller follows the sink, a new stream waits for a sound at the sink's rate.
   void FollowSinkRate(void (*replay)()) noexcept override;
   // Readable when a stop waits or the sink's rate has changed: the event
