@@ -464,7 +464,7 @@ void PulsePlayer::CrossfadeWhenTimed() {
   // stream is not at the sink's rate: the server resamples it and takes from
   // its queue in blocks of the resampler's, which can run past the sink's
   // reach, so a short reach leaves the whole of it and 20 ms more.
-  const pa_usec_t reach = std::max(playing_->writer.Reach(), incoming_->writer.Reach());
+  const pa_usec_t reach = std::max(playing_->writer.SinkReach(), incoming_->writer.SinkReach());
   const pa_usec_t past = reach > 0 ? reach + UsecOf(kPulseAudio.rewriteAheadFrames, kFramesPerSecond) : 0;
   const std::int64_t atOld = playing_->writer.ChangeStart(past);
   const std::int64_t atNew = incoming_->writer.ChangeStart(past);

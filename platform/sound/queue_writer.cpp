@@ -84,13 +84,17 @@ std::int64_t QueueWriter::ChangeStart(pa_usec_t reachLeft) const {
   return std::clamp(at, renderer_.FadeEnd(), writeFrame_);
 }
 
+pa_usec_t QueueWriter::SinkReach() const {
+  const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_.Handle());
+  return stream_.Shape().pastReach && timing != nullptr ? timing->configured_sink_usec : 0;
+}
+
 // The sink had taken sink_usec ahead of what it played, and may take up to
 // its whole reach at its next turn.
-pa_usec_t QueueWriter::Reach(bool leftOnly) const {
+pa_usec_t QueueWriter::ReachLeft() const {
   const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_.Handle());
-  if (!stream_.Shape().pastReach || timing == nullptr) return 0;
-  if (!leftOnly) return timing->configured_sink_usec;
-  return timing->configured_sink_usec > timing->sink_usec ? timing->configured_sink_usec - timing->sink_usec : 0;
+  const pa_usec_t reach = SinkReach();
+  return timing != nullptr && reach > timing->sink_usec ? reach - timing->sink_usec : 0;
 }
 
 std::int64_t QueueWriter::AheadOfServer(const pa_timing_info& timing, pa_usec_t reachLeft) const {

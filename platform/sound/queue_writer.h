@@ -49,9 +49,9 @@ class QueueWriter {
   std::int64_t ChangeStart(pa_usec_t reachLeft) const;
   // How much further the sink may take from the stream at its next turn
   // than it had taken when last measured, for a shape that counts past it.
-  pa_usec_t ReachLeft() const { return Reach(true); }
-  // The sink's whole reach, for a shape that counts past it.
-  pa_usec_t Reach(bool leftOnly = false) const;
+  pa_usec_t ReachLeft() const;
+  // The sink's whole reach, for a shape that counts past it; 0 otherwise.
+  pa_usec_t SinkReach() const;
   // From `at` on, fades to `to`, or out when `to` is nullptr, and writes the
   // change's head on its own, then the rest of the queue.
   void Change(const LoopImage* to, std::int64_t at);

@@ -37,8 +37,8 @@ inline constexpr StreamShape kPulseAudio{1040 * PA_USEC_PER_MSEC, 500 * PA_USEC_
 // millisecond or two even with every core busy, so the sink's reach shrinks
 // to 5 ms, (1040 - 2 x 515) / 2, with the same second queued. The sink takes
 // a whole reach at a time, so the read index can jump by up to 5 ms just
-// after it was measured: a change starts 2 ms past the end of that jump,
-// which costs 7 ms at most instead of the 20 + 20 above.
+// after it was measured: a change starts 2 ms past the end of that jump, so
+// 7 ms past what plays, where the lengths above give 20 to 40 ms.
 inline constexpr StreamShape kPulseAudioRealtime{1040 * PA_USEC_PER_MSEC, 515 * PA_USEC_PER_MSEC, 88, true};
 // PipeWire's pulse server takes back nothing. Its graph takes a whole cycle
 // from our queue at the start of each cycle, so the read index we are told
