@@ -84,9 +84,13 @@ std::int64_t QueueWriter::ChangeStart(pa_usec_t reachLeft) const {
   return std::clamp(at, renderer_.FadeEnd(), writeFrame_);
 }
 
+// A corked stream rests with a long queue, which the server's figures
+// describe; once it plays again the sink takes up to the shape's reach at once.
 pa_usec_t QueueWriter::SinkReach() const {
+  const StreamShape& shape = stream_.Shape();
+  if (!shape.pastReach) return 0;
   const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_.Handle());
-  return stream_.Shape().pastReach && timing != nullptr ? timing->configured_sink_usec : 0;
+  return timing != nullptr && !stream_.Corked() ? timing->configured_sink_usec : ReachOf(shape);
 }
 
 // The sink had taken sink_usec ahead of what it played, and may take up to
@@ -94,7 +98,8 @@ pa_usec_t QueueWriter::SinkReach() const {
 pa_usec_t QueueWriter::ReachLeft() const {
   const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_.Handle());
   const pa_usec_t reach = SinkReach();
-  return timing != nullptr && reach > timing->sink_usec ? reach - timing->sink_usec : 0;
+  if (timing == nullptr || stream_.Corked()) return reach;
+  return reach > timing->sink_usec ? reach - timing->sink_usec : 0;
 }
 
 std::int64_t QueueWriter::AheadOfServer(const pa_timing_info& timing, pa_usec_t reachLeft) const {

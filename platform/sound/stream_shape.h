@@ -50,6 +50,8 @@ inline constexpr StreamShape kPipeWire{240 * PA_USEC_PER_MSEC, 110 * PA_USEC_PER
 // A corked stream still holds the sink to its short reach, waking the server
 // every few milliseconds for nothing; at rest it asks for a long one.
 inline constexpr pa_usec_t kRestingBufferUsec = 2 * PA_USEC_PER_SEC;
+// How far ahead of what it plays PulseAudio's sink takes from the queue.
+inline constexpr pa_usec_t ReachOf(const StreamShape& shape) { return (shape.buffer - 2 * shape.request) / 2; }
 inline const StreamShape& ShapeFor(bool onPipeWire, bool realtime) {
   return onPipeWire ? kPipeWire : realtime ? kPulseAudioRealtime : kPulseAudio;
 }
