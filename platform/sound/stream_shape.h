@@ -37,9 +37,10 @@ inline constexpr StreamShape kPulseAudio{1040 * PA_USEC_PER_MSEC, 500 * PA_USEC_
 // millisecond or two even with every core busy, so the sink's reach shrinks
 // to 5 ms, (1040 - 2 x 515) / 2, with the same second queued. The sink takes
 // a whole reach at a time, so the read index can jump by up to 5 ms just
-// after it was measured: a change starts 2 ms past the end of that jump, so
-// 7 ms past what plays, where the lengths above give 20 to 40 ms.
-inline constexpr StreamShape kPulseAudioRealtime{1040 * PA_USEC_PER_MSEC, 515 * PA_USEC_PER_MSEC, 88, true};
+// after it was measured: a change starts 4 ms past the end of that jump (the
+// time to render the change's head and send it, with room for a sanitized
+// build), so 9 ms past what plays, where the lengths above give 20 to 40 ms.
+inline constexpr StreamShape kPulseAudioRealtime{1040 * PA_USEC_PER_MSEC, 515 * PA_USEC_PER_MSEC, 176, true};
 // PipeWire's pulse server takes back nothing. Its graph takes a whole cycle
 // from our queue at the start of each cycle, so the read index we are told
 // of is at most one cycle behind what is taken by the time our write lands.
