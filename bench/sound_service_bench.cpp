@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
     if (std::abs(rec[i] - rec[i - 2]) > 6000) ++clicks;
 
   // At the sink: the retune, and the stop's fade-out and silence after the call.
-  std::printf("retune_median_ms=%.1f retune_max_ms=%.1f retunes=%zu\n", Median(retune),
-              *std::max_element(retune.begin(), retune.end()), retune.size());
+  std::printf("retune_median_ms=%.1f retune_p90_ms=%.1f retune_max_ms=%.1f retunes=%zu\n", Median(retune),
+              Percentile(retune, 90), Max(retune), retune.size());
   std::printf("stop_fade_begins_ms=%.1f stop_silent_ms=%.1f\n",
               duration<double, std::milli>(WhenRendered(arrivals, fadeStart) - stopAt).count(),
               duration<double, std::milli>(WhenRendered(arrivals, lastSound + 1) - stopAt).count());

@@ -4,6 +4,8 @@
 #include "platform/sound/pulse_sound_service.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "platform/sound/loop_renderer.h"
 #include "tests/support/busy_cores.h"
 #include "tests/support/child_process.h"
+#include "tests/support/deadline.h"
 #include "tests/support/loop_match.h"
 #include "tests/support/own_threads.h"
 #include "tests/support/pulse_server.h"
@@ -255,6 +258,34 @@ TEST_P(SoundOnEveryServer, AtRestTheAudioThreadSleeps) {
   EXPECT_EQ(ContextSwitchesOf("tonmesh-audio"), before) << "the audio thread woke with nothing to do";
 }
 
+// Whether this process may run a thread at real-time priority (root, or a
+// desktop's RLIMIT_RTPRIO): asked of a thread of its own.
+bool MayRunRealtime() {
+  bool allowed = false;
+  std::thread([&allowed] {
+    sched_param param{};
+    param.sched_priority = 1;
+    allowed = pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+  }).join();
+  return allowed;
+}
+
+// The scheduling policy of the one thread named `name`; -1 when there is none.
+int PolicyOf(const std::string& name) {
+  const std::vector<std::string> found = ThreadsNamed(name);
+  if (found.size() != 1) return -1;
+  const auto tid = static_cast<pid_t>(std::stol(found[0].substr(found[0].rfind('/') + 1)));
+  const int policy = sched_getscheduler(tid);
+  return policy < 0 ? -1 : policy & ~SCHED_RESET_ON_FORK;
+}
+
+TEST_P(SoundOnEveryServer, TheAudioThreadRunsAtRealtimePriorityWhereAllowed) {
+  static const WaveRecord image = ToneImage(1000);
+  service.PlaySound(&image, kLoopFlags);
+  // A stream is opened only after the audio thread has first been woken.
+  ASSERT_TRUE(WaitUntil([] { return !CommandOutput({"pactl", "list", "short", "sink-inputs"}).empty(); }, 5s));
+  EXPECT_EQ(PolicyOf("tonmesh-audio"), MayRunRealtime() ? SCHED_RR : SCHED_OTHER);
+}
 
 TEST_P(SoundAtTheSink, SoundComesBackAfterTheServerRestarts) {
   static const WaveRecord image = ToneImage(1000);

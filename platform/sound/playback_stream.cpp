@@ -23,9 +23,9 @@ void PlaybackStream::Attach(const PulseLibrary& pulse, const Callbacks& callback
 }
 
 bool PlaybackStream::Open(pa_context* context, const pa_proplist* properties, std::int32_t rate, bool corked,
-                          bool onPipeWire, const char* sink) {
+                          const StreamShape& shape, const char* sink) {
   rate_ = rate;
-  onPipeWire_ = onPipeWire;
+  shape_ = &shape;
   const pa_sample_spec spec = SpecAt(rate_);
   stream_ = pulse_->stream_new_with_proplist(context, "Tone", &spec, nullptr, const_cast<pa_proplist*>(properties));
   if (stream_ == nullptr) return false;
@@ -40,7 +40,7 @@ bool PlaybackStream::Open(pa_context* context, const pa_proplist* properties, st
                                               PA_STREAM_NOT_MONOTONIC);
   corked_ = corked;
   if (corked_) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
-  const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked_, rate_);
+  const pa_buffer_attr attr = BufferAttr(*pulse_, *shape_, corked_, rate_);
   return pulse_->stream_connect_playback(stream_, sink, &attr, flags, nullptr, nullptr) >= 0;
 }
 
@@ -58,7 +58,7 @@ void PlaybackStream::Close() {
 }
 
 void PlaybackStream::SetCorked(bool corked) {
-  const pa_buffer_attr attr = BufferAttr(*pulse_, ShapeFor(onPipeWire_), corked, rate_);
+  const pa_buffer_attr attr = BufferAttr(*pulse_, *shape_, corked, rate_);
   pa_operation* op = pulse_->stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
   if (op != nullptr) pulse_->operation_unref(op);
   op = pulse_->stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/wave_image.h"
+#include "platform/sound/stream_shape.h"
 
 struct PulseLibrary;
 
@@ -27,10 +28,11 @@ class PlaybackStream {
   void Attach(const PulseLibrary& pulse, const Callbacks& callbacks, void* owner);
   ~PlaybackStream() { Close(); }
 
-  // A stream at `rate` on `sink` (nullptr: the server's choice), corked when
-  // it starts with silence; false when libpulse refused it.
-  bool Open(pa_context* context, const pa_proplist* properties, std::int32_t rate, bool corked, bool onPipeWire,
-            const char* sink);
+  // A stream at `rate` on `sink` (nullptr: the server's choice) with its
+  // queue shaped by `shape`, corked when it starts with silence; false when
+  // libpulse refused it.
+  bool Open(pa_context* context, const pa_proplist* properties, std::int32_t rate, bool corked,
+            const StreamShape& shape, const char* sink);
   void Close();
   // The server takes the new buffer sizes before the cork or uncork that follows.
   void SetCorked(bool corked);
@@ -42,7 +44,7 @@ class PlaybackStream {
   bool Ready() const;
   bool Corked() const { return corked_; }
   std::int32_t Rate() const { return rate_; }
-  bool OnPipeWire() const { return onPipeWire_; }
+  const StreamShape& Shape() const { return *shape_; }
   pa_stream* Handle() const { return stream_; }
   // How far the sink has played, in frames; false when the server's clock is not known.
   bool Played(std::int64_t& frames) const;
@@ -61,7 +63,7 @@ class PlaybackStream {
   void* owner_ = nullptr;
   pa_stream* stream_ = nullptr;
   std::int32_t rate_ = kFramesPerSecond;  // the stream's frames per second
-  bool onPipeWire_ = true;
+  const StreamShape* shape_ = &kPipeWire;
   bool corked_ = false;
   bool timingRequested_ = false;
 };

@@ -3,11 +3,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
 
 #include "platform/sound/pulse_library.h"
+#include "platform/sound/realtime_priority.h"
 #include "platform/sound/stream_shape.h"
 
 namespace {
@@ -133,6 +135,12 @@ void PulsePlayer::OnWakeFd(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_f
 }
 
 void PulsePlayer::Woken() {
+  // Every stream is opened after a wake-up, so the first one decides the
+  // shape of them all.
+  if (!realtimeAsked_) {
+    realtimeAsked_ = true;
+    realtime_ = RaiseCallingThreadToRealtime();
+  }
   const unsigned asked = asked_.load();
   const unsigned requests = requests_.exchange(0);
   if (requests & kClose) {
@@ -354,7 +362,7 @@ void PulsePlayer::CreateStream(const char* sink) {
   const LoopImage& sound = mailbox_.Current();
   const std::int32_t sinkRate = Rate();
   const std::int32_t rate = !sound.IsSilence() ? sound.rate : sinkRate != 0 ? sinkRate : kFramesPerSecond;
-  if (!playing_->stream.Open(context_, streamProperties_, rate, sound.IsSilence(), onPipeWire_, sink)) DropConnection();
+  if (!playing_->stream.Open(context_, streamProperties_, rate, sound.IsSilence(), StreamShapeHere(), sink)) DropConnection();
 }
 
 // A corked stream at another rate than the newest sound's: nothing to fade,
@@ -439,7 +447,8 @@ void PulsePlayer::SetCorked(bool corked) {
 void PulsePlayer::BringInStream() {
   crossing_ = true;
   crossfaded_ = false;
-  if (!incoming_->stream.Open(context_, streamProperties_, mailbox_.Current().rate, false, onPipeWire_, PlayingSink()))
+  if (!incoming_->stream.Open(context_, streamProperties_, mailbox_.Current().rate, false, StreamShapeHere(),
+                              PlayingSink()))
     DropConnection();
 }
 
@@ -451,8 +460,14 @@ void PulsePlayer::AskBothForTiming() {
 void PulsePlayer::CrossfadeWhenTimed() {
   if (crossfaded_ || !playingTimed_ || !incomingTimed_) return;
   if (!incoming_->stream.Running()) return ArmIn(switchStream_, kRunningPollUsec);
-  const std::int64_t atOld = playing_->writer.ChangeStart();
-  const std::int64_t atNew = incoming_->writer.ChangeStart();
+  // Both count the same past the read index, so that the fades meet. The old
+  // stream is not at the sink's rate: the server resamples it and takes from
+  // its queue in blocks of the resampler's, which can run past the sink's
+  // reach, so a short reach leaves the whole of it and 20 ms more.
+  const pa_usec_t reach = std::max(playing_->writer.SinkReach(), incoming_->writer.SinkReach());
+  const pa_usec_t past = reach > 0 ? reach + UsecOf(kPulseAudio.rewriteAheadFrames, kFramesPerSecond) : 0;
+  const std::int64_t atOld = playing_->writer.ChangeStart(past);
+  const std::int64_t atNew = incoming_->writer.ChangeStart(past);
   incoming_->writer.Change(&mailbox_.Current(), atNew);
   playing_->writer.Change(nullptr, atOld);
   crossfaded_ = true;
@@ -460,7 +475,7 @@ void PulsePlayer::CrossfadeWhenTimed() {
   if (incoming_->writer.Owes()) ArmIn(sweepDue_, 0);
   silentSince_ = atOld + playing_->writer.FadeFrames();
   const std::int32_t rate = playing_->stream.Rate();
-  ArmIn(switchStream_, UsecOf(AtRate(ShapeFor(playing_->stream.OnPipeWire()).rewriteAheadFrames, rate) +
+  ArmIn(switchStream_, UsecOf(AtRate(playing_->stream.Shape().rewriteAheadFrames, rate) +
                                   playing_->writer.FadeFrames(), rate));
 }
 

@@ -22,6 +22,7 @@
 #include "platform/sound/image_mailbox.h"
 #include "platform/sound/playback_stream.h"
 #include "platform/sound/queue_writer.h"
+#include "platform/sound/stream_shape.h"
 #include "platform/sound/sweep_clock.h"
 
 struct PulseLibrary;
@@ -108,6 +109,7 @@ class PulsePlayer {
   void SinkKnown();
   pa_stream* PlayingStream() const;
   const char* PlayingSink() const;
+  const StreamShape& StreamShapeHere() const { return ShapeFor(onPipeWire_, realtime_); }
 
   // What plays.
   void Woken();
@@ -182,6 +184,8 @@ class PulsePlayer {
   pa_context* context_ = nullptr;
   bool sinkKnown_ = false;   // this connection has learnt the rate of the sink a stream would go to
   bool onPipeWire_ = true;   // PipeWire's pulse server rather than PulseAudio
+  bool realtimeAsked_ = false;  // the first wake-up asks for real-time priority
+  bool realtime_ = false;       // and this thread got it
   std::uint32_t sinkIndex_ = PA_INVALID_INDEX;  // the sink whose rate rate_ is
   std::int32_t graphRate_ = 0;  // PipeWire's graph rate, which all its sinks run at; 0 on PulseAudio
   char sinkName_[256] = "";

@@ -28,7 +28,7 @@ void QueueWriter::Refill(std::size_t bytes) {
   // last one, and the server may have played all of it, the tail's fade-out
   // last: where it reads now decides where the tone goes on (the underflow
   // notice would come only after this request).
-  if (since > std::chrono::microseconds(ShapeFor(stream_.OnPipeWire()).buffer) && stream_.AskForTiming()) {
+  if (since > std::chrono::microseconds(stream_.Shape().buffer) && stream_.AskForTiming()) {
     starving_ = true;
     return;
   }
@@ -58,12 +58,12 @@ void QueueWriter::Resume() {
   if (!starving_) return;
   starving_ = false;
   const std::int32_t rate = stream_.Rate();
-  const StreamShape& shape = ShapeFor(stream_.OnPipeWire());
+  const StreamShape& shape = stream_.Shape();
   const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_.Handle());
   const bool known = timing != nullptr && !timing->read_index_corrupt;
   const std::int64_t read = known ? timing->read_index / kBytesPerFrame : 0;
   if (known && read >= writeFrame_ + tailFrames_ && writeFrame_ >= renderer_.FadeEnd()) {
-    const std::int64_t at = read + AtRate(shape.rewriteAheadFrames, rate);
+    const std::int64_t at = AheadOfServer(*timing, ReachLeft());
     renderer_.Resume(at);
     owedEnd_ = 0;
     Fill(at, FramesIn(shape.buffer, rate));
@@ -77,19 +77,41 @@ bool QueueWriter::FadeQueued() {
   return writeFrame_ >= renderer_.FadeEnd();
 }
 
-std::int64_t QueueWriter::ChangeStart() const {
+std::int64_t QueueWriter::ChangeStart(pa_usec_t reachLeft) const {
   std::int64_t at = writeFrame_;
   const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_.Handle());
-  if (timing != nullptr && !timing->read_index_corrupt) {
-    // The read index was true when the server measured it; it has moved on
-    // since, for as long as that reply took to reach us and this thread to
-    // run, and moves on while our write travels. Under load that is more
-    // than the lead alone would cover.
-    const StreamShape& shape = ShapeFor(stream_.OnPipeWire());
-    const pa_usec_t late = std::min<pa_usec_t>(pulse_->timeval_age(&timing->timestamp) + timing->transport_usec, shape.buffer);
-    at = timing->read_index / kBytesPerFrame + FramesIn(late, stream_.Rate()) + AtRate(shape.rewriteAheadFrames, stream_.Rate());
-  }
+  if (timing != nullptr && !timing->read_index_corrupt) at = AheadOfServer(*timing, reachLeft);
   return std::clamp(at, renderer_.FadeEnd(), writeFrame_);
+}
+
+// A corked stream rests with a long queue, which the server's figures
+// describe; once it plays again the sink takes up to the shape's reach at once.
+pa_usec_t QueueWriter::SinkReach() const {
+  const StreamShape& shape = stream_.Shape();
+  if (!shape.pastReach) return 0;
+  const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_.Handle());
+  return timing != nullptr && !stream_.Corked() ? timing->configured_sink_usec : ReachOf(shape);
+}
+
+// The sink had taken sink_usec ahead of what it played, and may take up to
+// its whole reach at its next turn.
+pa_usec_t QueueWriter::ReachLeft() const {
+  const pa_timing_info* timing = pulse_->stream_get_timing_info(stream_.Handle());
+  const pa_usec_t reach = SinkReach();
+  if (timing == nullptr || stream_.Corked()) return reach;
+  return reach > timing->sink_usec ? reach - timing->sink_usec : 0;
+}
+
+std::int64_t QueueWriter::AheadOfServer(const pa_timing_info& timing, pa_usec_t reachLeft) const {
+  // The read index was true when the server measured it; it has moved on
+  // since, for as long as that reply took to reach us and this thread to
+  // run, and moves on while our write travels. Under load that is more
+  // than the lead alone would cover.
+  const StreamShape& shape = stream_.Shape();
+  const std::int32_t rate = stream_.Rate();
+  const pa_usec_t late = pulse_->timeval_age(&timing.timestamp) + timing.transport_usec + reachLeft;
+  return timing.read_index / kBytesPerFrame + FramesIn(std::min(late, shape.buffer), rate) +
+         AtRate(shape.rewriteAheadFrames, rate);
 }
 
 void QueueWriter::Change(const LoopImage* to, std::int64_t at) {

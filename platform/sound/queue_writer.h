@@ -8,6 +8,7 @@
 // reaches it only through the sound service, holding the lock. Never
 // allocates, locks or logs.
 #include <pulse/def.h>
+#include <pulse/stream.h>
 
 #include <chrono>
 #include <cstddef>
@@ -42,7 +43,15 @@ class QueueWriter {
   bool FadeQueued();
   // Where a change starts: just past what the sink has taken, as fresh
   // timing tells, and never inside the last change's fade.
-  std::int64_t ChangeStart() const;
+  std::int64_t ChangeStart() const { return ChangeStart(ReachLeft()); }
+  // The same, counting `reachLeft` as what is left of the sink's reach;
+  // streams crossing over on one sink count the same, so that their fades meet.
+  std::int64_t ChangeStart(pa_usec_t reachLeft) const;
+  // How much further the sink may take from the stream at its next turn
+  // than it had taken when last measured, for a shape that counts past it.
+  pa_usec_t ReachLeft() const;
+  // The sink's whole reach, for a shape that counts past it; 0 otherwise.
+  pa_usec_t SinkReach() const;
   // From `at` on, fades to `to`, or out when `to` is nullptr, and writes the
   // change's head on its own, then the rest of the queue.
   void Change(const LoopImage* to, std::int64_t at);
@@ -59,6 +68,9 @@ class QueueWriter {
   int FadeFrames() const { return renderer_.FadeFrames(); }
 
  private:
+  // The frame a change may start at, from the server's last timing answer,
+  // ahead of anything the server can have passed by the time our write lands.
+  std::int64_t AheadOfServer(const pa_timing_info& timing, pa_usec_t reachLeft) const;
   void Fill(std::int64_t from, std::int64_t frames);
   void WriteFrames(std::int64_t at, std::int64_t frames, bool endsQueue = true);
   std::int64_t Put(std::int64_t at, std::int64_t frames, std::int64_t tail, pa_seek_mode_t mode, std::int64_t offset);

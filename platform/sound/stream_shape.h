@@ -18,6 +18,9 @@ struct StreamShape {
   // How far past the read index a change starts, so that the server has not
   // passed it when our write arrives; in frames at kFramesPerSecond.
   std::int64_t rewriteAheadFrames;
+  // Counted instead past the furthest the sink may have taken by the time
+  // it is measured: the read index plus what is left of the sink's reach.
+  bool pastReach = false;
 };
 // With PA_STREAM_ADJUST_LATENCY PulseAudio lets the sink take from the queue
 // (buffer - 2 x request) / 2 = 20 ms ahead of what it plays, so a change is
@@ -30,6 +33,14 @@ struct StreamShape {
 // its start: the server took back only part of what it had mixed, the rest of
 // the change was lost and the stream ran dry at full level, a click.
 inline constexpr StreamShape kPulseAudio{1040 * PA_USEC_PER_MSEC, 500 * PA_USEC_PER_MSEC, 882};
+// An audio thread at real-time priority answers the server within a
+// millisecond or two even with every core busy, so the sink's reach shrinks
+// to 5 ms, (1040 - 2 x 515) / 2, with the same second queued. The sink takes
+// a whole reach at a time, so the read index can jump by up to 5 ms just
+// after it was measured: a change starts 4 ms past the end of that jump (the
+// time to render the change's head and send it, with room for a sanitized
+// build), so 9 ms past what plays, where the lengths above give 20 to 40 ms.
+inline constexpr StreamShape kPulseAudioRealtime{1040 * PA_USEC_PER_MSEC, 515 * PA_USEC_PER_MSEC, 176, true};
 // PipeWire's pulse server takes back nothing. Its graph takes a whole cycle
 // from our queue at the start of each cycle, so the read index we are told
 // of is at most one cycle behind what is taken by the time our write lands.
@@ -40,7 +51,11 @@ inline constexpr StreamShape kPipeWire{240 * PA_USEC_PER_MSEC, 110 * PA_USEC_PER
 // A corked stream still holds the sink to its short reach, waking the server
 // every few milliseconds for nothing; at rest it asks for a long one.
 inline constexpr pa_usec_t kRestingBufferUsec = 2 * PA_USEC_PER_SEC;
-inline const StreamShape& ShapeFor(bool onPipeWire) { return onPipeWire ? kPipeWire : kPulseAudio; }
+// How far ahead of what it plays PulseAudio's sink takes from the queue.
+inline constexpr pa_usec_t ReachOf(const StreamShape& shape) { return (shape.buffer - 2 * shape.request) / 2; }
+inline const StreamShape& ShapeFor(bool onPipeWire, bool realtime) {
+  return onPipeWire ? kPipeWire : realtime ? kPulseAudioRealtime : kPulseAudio;
+}
 
 // Lengths in frames at kFramesPerSecond; a stream at another rate takes the
 // same time (AtRate).
