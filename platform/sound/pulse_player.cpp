@@ -419,7 +419,10 @@ void PulsePlayer::OverwriteQueue() {
   }
   // Just past what the sink has already taken: the queue is replaced from
   // there, without asking the sink to take back what it mixed.
-  const std::int64_t at = voice.writer.ChangeStart();
+  // Into a sweep, further on: a sweep is computed as its queue is written,
+  // which can take the head longer to reach the server than a loop's copy.
+  const pa_usec_t reachLeft = voice.writer.ReachLeft() + (fresh->sweep ? kSweepChangeExtraUsec : 0);
+  const std::int64_t at = voice.writer.ChangeStart(reachLeft);
   voice.writer.Change(fresh, at);
   PublishSweepClock();
   if (voice.writer.Owes()) ArmIn(sweepDue_, 0);

@@ -124,7 +124,8 @@ void QueueWriter::Change(const LoopImage* to, std::int64_t at) {
   owedEnd_ = 0;
   // The start of the change goes to the server on its own, ahead of the rest
   // of the queue: rendering up to a second of it first would eat into the lead.
-  const std::int64_t head = std::min(end - at, AtRate(kChangeHeadFrames, stream_.Rate()));
+  const std::int64_t headFrames = renderer_.SweepStart() >= 0 ? kSweepChangeHeadFrames : kChangeHeadFrames;
+  const std::int64_t head = std::min(end - at, AtRate(headFrames, stream_.Rate()));
   WriteFrames(at, head, false);
   if (writeFrame_ != at + head) return;
   // A sweep's head ends the queue for now: the rest is owed (Fill).

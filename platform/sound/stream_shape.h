@@ -66,6 +66,12 @@ inline const StreamShape& ShapeFor(bool onPipeWire, bool realtime) {
 // three in the sanitized build.
 inline constexpr std::int64_t kLeadInFrames = 882;
 inline constexpr std::int64_t kChangeHeadFrames = 2048;  // 46 ms: the fade and well past it
+// A change into a sweep sends the fade and as much again first: a sweep is
+// computed frame by frame, and a short reach leaves the head only a few
+// milliseconds to reach the server. The rest follows a piece at a time.
+inline constexpr std::int64_t kSweepChangeHeadFrames = 441;  // 10 ms
+// and a change into a sweep starts this much further past the sink's reach.
+inline constexpr pa_usec_t kSweepChangeExtraUsec = 10 * PA_USEC_PER_MSEC;
 inline constexpr std::int64_t kCorkAfterSilentFrames = kFramesPerSecond;  // a second of silence
 inline std::int64_t AtRate(std::int64_t frames, std::int32_t rate) { return frames * rate / kFramesPerSecond; }
 
